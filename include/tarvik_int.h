@@ -227,8 +227,7 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetResetCount(WD_HANDLE handle, int32_t option, i
  * @param[in] value low 16 bits sent.
  * @param[out] valueOut 0 to 65535.
  */
-WD_EXPORT WD_STATUS WD_CALL WD_EnableDisablePcReset(WD_HANDLE handle, int32_t enable, int32_t value,
-                                                    int32_t* valueOut);
+WD_EXPORT WD_STATUS WD_CALL WD_EnableDisablePcReset(WD_HANDLE handle, int32_t enable, int32_t value, int32_t* valueOut);
 /** @} */
 
 /** @name Inputs, outputs and stored settings
@@ -261,8 +260,7 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetSetAuxRelay(WD_HANDLE handle, int32_t relayReq
  * @param[in] newOffset low 5 bits sent.
  * @param[out] offset 0 to 255.
  */
-WD_EXPORT WD_STATUS WD_CALL WD_GetSetNvTempOffset(WD_HANDLE handle, int32_t getSet, int32_t newOffset,
-                                                  int32_t* offset);
+WD_EXPORT WD_STATUS WD_CALL WD_GetSetNvTempOffset(WD_HANDLE handle, int32_t getSet, int32_t newOffset, int32_t* offset);
 
 /**
  * Drives the buzzer (command 0x0A). Needs the full 6-byte reply, whose data it ignores.
@@ -349,8 +347,8 @@ WD_EXPORT WD_STATUS WD_CALL WD_SetIpAddresses(WD_HANDLE handle, int32_t selector
  * @param[out] address3 4 bytes.
  * @param[in] reserved never read.
  */
-WD_EXPORT WD_STATUS WD_CALL WD_GetIpAddresses(WD_HANDLE handle, int32_t selector, uint8_t* address1,
-                                              uint8_t* address2, uint8_t* address3, int32_t reserved);
+WD_EXPORT WD_STATUS WD_CALL WD_GetIpAddresses(WD_HANDLE handle, int32_t selector, uint8_t* address1, uint8_t* address2,
+                                              uint8_t* address3, int32_t reserved);
 
 /**
  * Reads or writes the stored UDP port number (command 0x82).

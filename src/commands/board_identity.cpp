@@ -1,0 +1,107 @@
+// Device info record, MAC address, temperature and tickle state.
+#include <cstddef>
+
+#include "commands/command_table.h"
+#include "commands/wire_values.h"
+#include "link/arguments.h"
+
+using namespace tarvik;
+using namespace tarvik::commands;
+
+namespace {
+
+constexpr std::size_t kRecordSize = 60;
+constexpr uint8_t kRecordFormat = 0x01;
+constexpr std::size_t kMacOffset = 38;
+constexpr std::size_t kMacSize = 6;
+
+// The last record that passed its check.
+uint8_t deviceInfo[kRecordSize];
+
+// One output bit, set when a bit of the record is set. The masks are not a shift of the
+// record's bits: each row stands as the board defines it.
+struct FlagBit {
+  uint8_t recordByte;
+  uint8_t recordBit;
+  int32_t mask;
+};
+
+constexpr FlagBit kFlagsABits[] = {
+    {1, 0x10, 0x04}, {1, 0x20, 0x08}, {1, 0x40, 0x10}, {3, 0x80, 0x20}, {3, 0x40, 0x40},
+};
+
+constexpr FlagBit kFlagsBBits[] = {
+    {2, 0x80, 0x01}, {2, 0x40, 0x02}, {2, 0x10, 0x04}, {2, 0x20, 0x08},
+    {3, 0x01, 0x10}, {2, 0x08, 0x20}, {3, 0x02, 0x40},
+};
+
+template <std::size_t Count>
+int32_t collectFlags(const FlagBit (&bits)[Count]) {
+  int32_t flags = 0;
+  for (const FlagBit& bit : bits) {
+    if (deviceInfo[bit.recordByte] & bit.recordBit) flags |= bit.mask;
+  }
+  return flags;
+}
+
+// Reads the record and keeps it if its first byte is right; the record check sets no text.
+WD_STATUS readDeviceInfo() {
+  const WD_STATUS status = exchange(kDeviceInfo);
+  if (status != WD_OK) return status;
+  const uint8_t* record = replyData();
+  if (record[0] != kRecordFormat) return WD_ERR_INFO_FORMAT;
+  copyBytes(deviceInfo, record, kRecordSize);
+  return WD_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+WD_STATUS WD_CALL WD_GetDeviceInfo(WD_HANDLE handle, int32_t* flagsA, int32_t* infoByte, int32_t* infoWord,
+                                   int32_t* infoSignedWord, int32_t* flagsB) {
+  WD_STATUS status = startCommand(handle, {{flagsA, "flagsA"},
+                                           {infoByte, "infoByte"},
+                                           {infoWord, "infoWord"},
+                                           {infoSignedWord, "infoSignedWord"},
+                                           {flagsB, "flagsB"}});
+  if (status != WD_OK) return status;
+  startRequest(kDeviceInfo);
+  status = readDeviceInfo();
+  if (status != WD_OK) return status;
+
+  // Exactly one of 0x01 and 0x02 comes from bit 7 of record byte 1.
+  *flagsA |= ((deviceInfo[1] & 0x80) ? 0x01 : 0x02) | collectFlags(kFlagsABits);
+  *infoByte = deviceInfo[7];
+  *infoWord = unsignedWord(deviceInfo + 9);
+  *infoSignedWord = static_cast<int16_t>(unsignedWord(deviceInfo + 22));
+  *flagsB |= collectFlags(kFlagsBBits);
+  return WD_OK;
+}
+
+WD_STATUS WD_CALL WD_GetMacAddress(WD_HANDLE handle, uint8_t* macAddress) {
+  WD_STATUS status = startCommand(handle, {{macAddress, "macAddress"}});
+  if (status != WD_OK) return status;
+  startRequest(kDeviceInfo);
+  status = readDeviceInfo();
+  if (status != WD_OK) return status;
+  copyBytes(macAddress, deviceInfo + kMacOffset, kMacSize);
+  return WD_OK;
+}
+
+WD_STATUS WD_CALL WD_GetTempTickle(WD_HANDLE handle, int32_t* temperature, int32_t* tickleFlag, int32_t* extraValue) {
+  WD_STATUS status =
+      startCommand(handle, {{temperature, "temperature"}, {tickleFlag, "tickleFlag"}, {extraValue, "extraValue"}});
+  if (status != WD_OK) return status;
+  startRequest(kTempTickle);
+  status = exchange(kTempTickle);
+  if (status != WD_OK) return status;
+
+  const uint8_t* data = replyData();
+  *temperature = static_cast<int8_t>(data[0]);
+  *tickleFlag = data[1] != 0 ? 1 : 0;
+  *extraValue = unsignedWord(data + 2);
+  return WD_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,71 @@
+#include "link/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace tarvik {
+namespace {
+
+char errorMessage[kMessageSize];
+char infoMessage[kMessageSize];
+
+void formatInto(char* message, const char* format, va_list arguments) {
+  std::vsnprintf(message, kMessageSize, format, arguments);
+}
+
+// Copies up to kMessageSize bytes, stopping after the NUL; the destination always ends
+// NUL-terminated and no byte past kMessageSize is written.
+void copyMessage(char* destination, const char* source) {
+  for (std::size_t i = 0; i < kMessageSize; ++i) {
+    destination[i] = source[i];
+    if (source[i] == '\0') return;
+  }
+  destination[kMessageSize - 1] = '\0';
+}
+
+}  // namespace
+
+void emptyMessages() {
+  errorMessage[0] = '\0';
+  infoMessage[0] = '\0';
+}
+
+void setErrorMessage(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  formatInto(errorMessage, format, arguments);
+  va_end(arguments);
+}
+
+void setInfoMessage(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  formatInto(infoMessage, format, arguments);
+  va_end(arguments);
+}
+
+WD_STATUS refuseNullPointer(const char* argumentName) {
+  setErrorMessage("Invalid argument - %s is a null pointer", argumentName);
+  return WD_ERR_NULL_POINTER;
+}
+
+}  // namespace tarvik
+
+extern "C" {
+
+// A null buffer is refused without touching the texts, so the explanation of the earlier
+// failure is still there for a corrected call.
+WD_STATUS WD_CALL WD_GetErrorInfoMsg(char* errorText, char* infoText) {
+  if (errorText == nullptr || infoText == nullptr) return WD_ERR_NULL_POINTER;
+  tarvik::copyMessage(errorText, tarvik::errorMessage);
+  tarvik::copyMessage(infoText, tarvik::infoMessage);
+  return WD_OK;
+}
+
+WD_STATUS WD_CALL WD_GetDllVersion(uint32_t* version) {
+  if (version == nullptr) return WD_ERR_NULL_POINTER;
+  *version = WD_DLL_VERSION;
+  return WD_OK;
+}
+
+}  // extern "C"
