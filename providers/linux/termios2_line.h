@@ -1,0 +1,21 @@
+// Puts a serial line into raw mode with the given settings, the speed as an exact number of baud.
+//
+// The kernel's termios2 interface takes any rate (18468 as well as 19200); glibc's termios only
+// the fixed Bnnn rates. Its header and <termios.h> cannot be included together, so this is the
+// one file that speaks termios2, and its interface uses no termios type.
+#pragma once
+
+#include <cstdint>
+
+#include "line_settings.h"
+
+namespace tarvik::provider {
+
+struct LineApplied {
+  int error = 0;             // 0, or the errno of the ioctl that failed
+  uint32_t actual_baud = 0;  // the output rate the driver reports back after the change
+};
+
+LineApplied apply_line_settings(int fd, const LineSettings& settings);
+
+}  // namespace tarvik::provider
