@@ -1,0 +1,28 @@
+// The simulated board's firmware: answers each request frame with one reply frame.
+#pragma once
+
+#include "model/board_state.h"
+#include "model/clock.h"
+#include "model/frame_parser.h"
+
+namespace tarvik::sim {
+
+class Board {
+ public:
+  Board(const Clock& clock, const NvSettings& nv);
+
+  // The reply to one request: 0xF0 for a bad checksum, 0xF1 for a code the board does not know
+  // or a known code with a length byte other than its own, else status 0 with R - 1 data bytes.
+  Bytes answer(const ParsedFrame& request);
+
+  const BoardState& state() const { return state_; }
+
+ private:
+  // Lets the time since the last request take effect: the watchdog firing, a relay pulse ending.
+  void catchUp(Millis now);
+
+  const Clock& clock_;
+  BoardState state_;
+};
+
+}  // namespace tarvik::sim

@@ -1,0 +1,46 @@
+// The board's handlers, one source file per command group.
+#pragma once
+
+#include "model/command_table.h"
+
+namespace tarvik::sim {
+
+// Identity and status (identity_commands.cpp).
+Bytes handleDeviceInfo(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleTempTickle(BoardState&, std::span<const std::uint8_t>, Millis);
+
+// Watchdog timing and reset control (watchdog_commands.cpp).
+Bytes handlePowerOnDelays(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleWatchdogTimes(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleWatchdogEnable(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleResetCount(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handlePcResetEnable(BoardState&, std::span<const std::uint8_t>, Millis);
+
+// Inputs, outputs and stored settings (io_commands.cpp).
+Bytes handleAnalogDigitalIn(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleAuxRelay(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleTempOffset(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleBuzzer(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleRelayPulse(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleUsbUserCode(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleUsbSuspendMode(BoardState&, std::span<const std::uint8_t>, Millis);
+
+// Ethernet settings (ethernet_commands.cpp).
+Bytes handleEtherAllowed(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleIpAddresses(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleUdpPort(BoardState&, std::span<const std::uint8_t>, Millis);
+Bytes handleEthernetReset(BoardState&, std::span<const std::uint8_t>, Millis);
+
+// Shared by the groups: watchdog countdown left, in whole seconds, before this request's tickle.
+std::uint16_t watchdogSecondsLeft(const BoardState& state, Millis now);
+inline std::uint8_t highByte(std::uint16_t v) {
+  return static_cast<std::uint8_t>(v >> 8);
+}
+inline std::uint8_t lowByte(std::uint16_t v) {
+  return static_cast<std::uint8_t>(v & 0xFF);
+}
+inline std::uint16_t word(std::uint8_t high, std::uint8_t low) {
+  return static_cast<std::uint16_t>((high << 8) | low);
+}
+
+}  // namespace tarvik::sim

@@ -1,0 +1,50 @@
+// Faults the simulator can put on the line, for tests of the host's error handling.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "model/frame.h"
+
+namespace tarvik::sim {
+
+enum class FaultMode {
+  None,
+  Silent,          // no reply at all
+  Short,           // the reply without its last byte
+  BadChecksum,     // the reply with its checksum inverted
+  UnknownCommand,  // 01 01 F1 cs instead of the reply; the board does not act on the request
+  LateBytes,       // the reply, then kLateBytes a little later
+};
+
+inline constexpr std::string_view kFaultModeNames[] = {"none",         "silent",          "short",
+                                                       "bad-checksum", "unknown-command", "late-bytes"};
+
+std::optional<FaultMode> parseFaultMode(std::string_view name);
+std::string_view faultModeName(FaultMode mode);
+
+// Looks like the head of a reply, so a host that kept it would misread its next reply.
+inline constexpr std::uint8_t kLateBytes[] = {0x01, 0x01, 0x00};
+
+struct FaultPlan {
+  FaultMode mode = FaultMode::None;
+  std::uint64_t every = 1;  // the fault hits requests every, 2 * every, ... (counted from 1)
+
+  bool hits(std::uint64_t requestNumber) const {
+    return mode != FaultMode::None && every > 0 && requestNumber % every == 0;
+  }
+};
+
+// What goes on the line for one request once the fault has had its way.
+struct FaultedReply {
+  Bytes reply;     // may be empty (silent)
+  Bytes late;      // sent a little after the reply, or empty
+  bool boardActs;  // false when the board is to ignore the request
+};
+
+// `reply` is the board's answer; for UnknownCommand the caller need not have asked the board.
+FaultedReply applyFault(FaultMode mode, Bytes reply);
+
+}  // namespace tarvik::sim

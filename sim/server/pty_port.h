@@ -1,0 +1,41 @@
+// The pseudo-terminal the simulated board sits behind, and an optional link to its far end.
+#pragma once
+
+#include <string>
+
+namespace tarvik::sim {
+
+class PtyPort {
+ public:
+  // Opens a pseudo-terminal in raw mode; throws std::system_error on failure.
+  PtyPort();
+  ~PtyPort();
+  PtyPort(const PtyPort&) = delete;
+  PtyPort& operator=(const PtyPort&) = delete;
+
+  int boardFd() const { return master_; }              // non-blocking; the board reads and writes here
+  const std::string& farEnd() const { return path_; }  // what a host opens
+
+ private:
+  int master_ = -1;
+  // Held open so that the board's side sees no hang-up while no host has the far end open.
+  int farEndKeeper_ = -1;
+  std::string path_;
+};
+
+// A symbolic link to the far end, removed again on destruction if it still points there.
+class FarEndLink {
+ public:
+  // Replaces an existing symbolic link at `linkPath`, never another kind of file; throws
+  // std::system_error on failure.
+  FarEndLink(const std::string& target, std::string linkPath);
+  ~FarEndLink();
+  FarEndLink(const FarEndLink&) = delete;
+  FarEndLink& operator=(const FarEndLink&) = delete;
+
+ private:
+  std::string target_;
+  std::string linkPath_;
+};
+
+}  // namespace tarvik::sim

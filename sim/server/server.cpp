@@ -1,0 +1,152 @@
+#include "server/server.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "model/state_file.h"
+
+namespace tarvik::sim {
+namespace {
+
+Nanos monotonicNow() {
+  return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+timespec toTimespec(Nanos span) {
+  if (span < Nanos(0)) span = Nanos(0);
+  return {static_cast<time_t>(span.count() / 1'000'000'000), static_cast<long>(span.count() % 1'000'000'000)};
+}
+
+}  // namespace
+
+std::string hexBytes(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::uint8_t byte : bytes) {
+    std::array<char, 4> digits{};
+    std::snprintf(digits.data(), digits.size(), "%02X", byte);
+    if (!text.empty()) text += ' ';
+    text += digits.data();
+  }
+  return text;
+}
+
+Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::ostream& log)
+    : port_(port),
+      board_(board),
+      options_(std::move(options)),
+      log_(log),
+      pacer_(options_.pace),
+      saved_(board.state().nv) {}
+
+void Server::run(int stopFd) {
+  for (;;) {
+    Nanos now = monotonicNow();
+    sendDue(now);
+    if (parser_.hasPending() && now - lastRx_ >= kQuietLine) {
+      parser_.lineQuiet();
+      answerFrames(rxDone_);
+    }
+
+    std::optional<Nanos> deadline;
+    if (!outbox_.empty()) deadline = outbox_.front().due;
+    if (parser_.hasPending() && (!deadline || lastRx_ + kQuietLine < *deadline)) deadline = lastRx_ + kQuietLine;
+
+    std::array<pollfd, 2> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}}};
+    timespec wait{};
+    if (deadline) wait = toTimespec(*deadline - now);
+    int ready = ::ppoll(fds.data(), fds.size(), deadline ? &wait : nullptr, nullptr);
+    if (ready < 0 && errno != EINTR) {
+      log_ << "poll failed: " << std::strerror(errno) << std::endl;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents & POLLIN) {
+      receive(monotonicNow());
+    } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+      // Not expected while the far end is held open; wait a little rather than spin.
+      timespec pause = toTimespec(std::chrono::milliseconds(10));
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+}
+
+void Server::receive(Nanos now) {
+  std::array<std::uint8_t, 512> chunk{};
+  for (;;) {
+    ssize_t n = ::read(port_.boardFd(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    auto bytes = std::span(chunk).first(static_cast<std::size_t>(n));
+    parser_.feed(bytes);
+    rxDone_ = pacer_.received(now, bytes.size());
+    lastRx_ = now;
+  }
+  answerFrames(rxDone_);
+}
+
+void Server::answerFrames(Nanos rxDone) {
+  while (auto frame = parser_.next()) answer(*frame, rxDone);
+  if (options_.log && parser_.droppedBytes() != droppedLogged_) {
+    log_ << "-- dropped " << parser_.droppedBytes() - droppedLogged_ << " bytes that are not part of a request"
+         << std::endl;
+  }
+  droppedLogged_ = parser_.droppedBytes();
+}
+
+void Server::answer(const ParsedFrame& frame, Nanos rxDone) {
+  if (options_.log) log_ << "rx " << hexBytes(frame.bytes) << std::endl;
+  ++requests_;
+  const FaultMode mode = options_.fault.hits(requests_) ? options_.fault.mode : FaultMode::None;
+  FaultedReply out = mode == FaultMode::UnknownCommand ? applyFault(mode, {}) : applyFault(mode, board_.answer(frame));
+  saveIfChanged();
+
+  const std::string tag = mode == FaultMode::None ? "" : " (fault " + std::string(faultModeName(mode)) + ")";
+  if (out.reply.empty()) {
+    if (options_.log) log_ << "tx nothing" << tag << std::endl;
+    return;
+  }
+  queue(out.reply, rxDone, "tx " + hexBytes(out.reply) + tag);
+  if (!out.late.empty())
+    queue(out.late, outbox_.back().due + kLateBytesDelay, "tx " + hexBytes(out.late) + " (late bytes)");
+}
+
+void Server::queue(const Bytes& bytes, Nanos earliest, const std::string& logLine) {
+  std::vector<Nanos> due = pacer_.transmit(std::max(earliest, monotonicNow()), bytes.size());
+  if (!options_.pace) {
+    outbox_.push_back({due.back(), bytes, logLine});
+    return;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    outbox_.push_back({due[i], Bytes{bytes[i]}, i + 1 == bytes.size() ? logLine : ""});
+  }
+}
+
+void Server::sendDue(Nanos now) {
+  while (!outbox_.empty() && outbox_.front().due <= now) {
+    const Outgoing& out = outbox_.front();
+    std::size_t sent = 0;
+    while (sent < out.bytes.size()) {
+      ssize_t n = ::write(port_.boardFd(), out.bytes.data() + sent, out.bytes.size() - sent);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // nobody is draining the line: the rest is lost, as on a real wire
+      sent += static_cast<std::size_t>(n);
+    }
+    if (options_.log && !out.logLine.empty()) log_ << out.logLine << std::endl;
+    if (sent < out.bytes.size()) log_ << "-- line full, " << out.bytes.size() - sent << " bytes lost" << std::endl;
+    outbox_.pop_front();
+  }
+}
+
+void Server::saveIfChanged() {
+  if (options_.statePath.empty() || board_.state().nv == saved_) return;
+  saved_ = board_.state().nv;
+  std::string problem = saveSettings(options_.statePath, saved_);
+  if (!problem.empty()) log_ << "state file not written: " << problem << std::endl;
+}
+
+}  // namespace tarvik::sim
