@@ -1,0 +1,25 @@
+# cmake -DNM=... -DOBJECTS=... -DNAMES=... -DSYMBOL_PREFIX=... -DLIBRARY=... -DOUTPUT=... -P WriteDecoratedDef.cmake
+# Writes a .def whose exports are NAMES as the objects refer to them: WD_Open@4 on i686, where
+# stdcall decorates, WD_Open on x86_64. Every name must be referred to exactly once.
+execute_process(COMMAND ${NM} --undefined-only ${OBJECTS} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${OBJECTS}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+
+set(content "; Generated: the exports of ${LIBRARY} with the decoration their declarations give them.\n")
+string(APPEND content "LIBRARY \"${LIBRARY}\"\nEXPORTS\n")
+foreach(name IN LISTS NAMES)
+  set(found "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^ *U ${SYMBOL_PREFIX}(${name}(@[0-9]+)?)$")
+      list(APPEND found ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(LENGTH found count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${name}: ${count} references in ${OBJECTS} (${found}), expected 1")
+  endif()
+  string(APPEND content "    ${found}\n")
+endforeach()
+file(WRITE ${OUTPUT} "${content}")
