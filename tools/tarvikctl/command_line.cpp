@@ -1,0 +1,58 @@
+#include "command_line.h"
+
+namespace tarvikctl {
+
+CLI::App* add_command(CLI::App& parent, const std::string& name, const std::string& description,
+                      const std::string& examples) {
+  CLI::App* command = parent.add_subcommand(name, description);
+  command->footer("Examples:\n" + examples);
+  return command;
+}
+
+std::optional<std::uint32_t> optional_unsigned(const CLI::Option* option, const std::string& text,
+                                               std::string_view field, std::uint32_t max) {
+  if (option->count() == 0) return std::nullopt;
+  return parse_unsigned(text, field, max);
+}
+
+void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action) {
+  app.require_subcommand(1);
+  // Global options may come before or after the subcommand.
+  app.fallthrough();
+  app.add_flag("--json", options.json, "Print readings as JSON, for scripts");
+  CLI::Option* simulate = app.add_flag("--simulate", options.simulate,
+                                       "Run the command against the board simulator on a pseudo-terminal, not a board");
+  app.add_option("--state", options.state_file,
+                 "With --simulate: keep the simulated board's stored settings in FILE between runs")
+      ->type_name("FILE")
+      ->needs(simulate);
+  app.add_option("--simulate-fault", options.simulate_fault,
+                 "With --simulate: make the simulator misbehave: none, silent, short, bad-checksum, "
+                 "unknown-command or late-bytes")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"none", "silent", "short", "bad-checksum", "unknown-command", "late-bytes"}))
+      ->needs(simulate);
+
+  add_summary_commands(app, action);
+  add_identity_commands(app, action);
+  add_watchdog_commands(app, action);
+  add_io_commands(app, action);
+  add_ethernet_commands(app, action);
+
+  app.footer(
+      "Examples:\n"
+      "  tarvikctl --simulate status     the simulated board, no hardware needed\n"
+      "  tarvikctl status --json         everything readable, for a script\n"
+      "  tarvikctl watchdog set 30 60    set the watchdog times\n"
+      "  tarvikctl udp-port 8000         store a new UDP port\n"
+      "  tarvikctl SUBCOMMAND --help     the options and examples of one subcommand\n"
+      "\n"
+      "Environment:\n"
+      "  TARVIK_D2XX_PORT  serial port of the board (/dev/ttyUSB0) for the Linux provider,\n"
+      "                    instead of finding it by its USB product string TarvikDevice\n"
+      "  TARVIK_BOARDSIM   the simulator program that --simulate starts\n"
+      "\n"
+      "Exit status: 0 success, 1 a board or driver error, 2 a usage error.");
+}
+
+}  // namespace tarvikctl

@@ -1,0 +1,41 @@
+// The command line: global options, and the subcommands of each group of board operations.
+#ifndef TARVIKCTL_COMMAND_LINE_H
+#define TARVIKCTL_COMMAND_LINE_H
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "command_context.h"
+#include "value_parsers.h"
+
+namespace tarvikctl {
+
+struct GlobalOptions {
+  bool json = false;
+  bool simulate = false;
+  std::string state_file;
+  std::string simulate_fault;
+};
+
+/// Builds the whole command line; after a successful parse, action holds the chosen command.
+void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action);
+
+/// A subcommand with its one-line description and, after the options in --help, examples.
+CLI::App* add_command(CLI::App& parent, const std::string& name, const std::string& description,
+                      const std::string& examples);
+
+/// The value of an optional positional, parsed strictly, or nothing if it was not given.
+std::optional<std::uint32_t> optional_unsigned(const CLI::Option* option, const std::string& text,
+                                               std::string_view field, std::uint32_t max);
+
+void add_identity_commands(CLI::App& app, CommandAction& action);
+void add_watchdog_commands(CLI::App& app, CommandAction& action);
+void add_io_commands(CLI::App& app, CommandAction& action);
+void add_ethernet_commands(CLI::App& app, CommandAction& action);
+void add_summary_commands(CLI::App& app, CommandAction& action);
+
+}  // namespace tarvikctl
+
+#endif

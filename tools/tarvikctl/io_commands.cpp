@@ -1,0 +1,91 @@
+// inputs, relay, buzzer and the stored settings: temp-offset, relay-pulse, user-code, usb-suspend.
+#include <memory>
+
+#include "command_line.h"
+#include "reading_reports.h"
+#include "setting_commands.h"
+
+namespace tarvikctl {
+namespace {
+
+void add_inputs(CLI::App& app, CommandAction& action) {
+  auto select = std::make_shared<std::string>("0");
+  CLI::App* command = add_command(app, "inputs", "Show the analog and the digital input",
+                                  "  tarvikctl inputs\n  tarvikctl inputs --select 1 --json");
+  command->add_option("--select", *select, "input select byte, 0 to 255 (default 0)");
+  command->callback([&action, select] {
+    const std::uint32_t sent = parse_unsigned(*select, "input select", 0xFF);
+    action = [sent](CommandContext& context) { context.print(report_inputs(read_inputs(context.board(), sent))); };
+  });
+}
+
+void add_relay(CLI::App& app, CommandAction& action) {
+  auto request = std::make_shared<std::string>("0");
+  CLI::App* command = add_command(app, "relay",
+                                  "Send a request byte to the auxiliary relay and show its answer. The byte is "
+                                  "all the board receives; its meaning is the board's",
+                                  "  tarvikctl relay\n  tarvikctl relay 1");
+  command->add_option("REQUEST", *request, "relay request byte, 0 to 255 (default 0)");
+  command->callback([&action, request] {
+    const std::uint32_t sent = parse_unsigned(*request, "relay request", 0xFF);
+    action = [sent](CommandContext& context) { context.print(report_relay(drive_relay(context.board(), sent))); };
+  });
+}
+
+void add_buzzer(CLI::App& app, CommandAction& action) {
+  CLI::App* buzzer =
+      add_command(app, "buzzer", "Read or drive the buzzer", "  tarvikctl buzzer get\n  tarvikctl buzzer set 1 0 0");
+  buzzer->require_subcommand(1);
+  add_command(*buzzer, "get", "Show the buzzer's two state bytes", "  tarvikctl buzzer get --json")
+      ->callback([&action] {
+        action = [](CommandContext& context) { context.print(report_buzzer(read_buzzer(context.board()))); };
+      });
+
+  auto bytes = std::make_shared<std::array<std::string, 3>>();
+  CLI::App* set = add_command(*buzzer, "set", "Send the buzzer its three bytes", "  tarvikctl buzzer set 1 0 0");
+  for (std::size_t i = 0; i < bytes->size(); ++i) {
+    set->add_option("BYTE" + std::to_string(i), (*bytes)[i], "buzzer byte " + std::to_string(i) + ", 0 to 255")
+        ->required();
+  }
+  set->callback([&action, bytes] {
+    std::array<std::uint32_t, 3> sent{};
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      sent[i] = parse_unsigned((*bytes)[i], "buzzer byte " + std::to_string(i), 0xFF);
+    }
+    action = [sent](CommandContext& context) { write_buzzer(context.board(), sent[0], sent[1], sent[2]); };
+  });
+}
+
+}  // namespace
+
+void add_io_commands(CLI::App& app, CommandAction& action) {
+  add_inputs(app, action);
+  add_relay(app, action);
+  add_buzzer(app, action);
+  add_number_setting(app, action,
+                     {"temp-offset", "Show the stored temperature offset, or store a new one",
+                      "  tarvikctl temp-offset\n  tarvikctl temp-offset 3", "new offset, 0 to 31", "temperature offset",
+                      31, [](BoardSession& board, std::optional<std::uint32_t> value) {
+                        return report_temp_offset(temp_offset(board, value));
+                      }});
+  add_number_setting(app, action,
+                     {"relay-pulse", "Show the stored relay pulse, or store a new one",
+                      "  tarvikctl relay-pulse\n  tarvikctl relay-pulse 10", "new pulse, 0 to 255", "relay pulse", 0xFF,
+                      [](BoardSession& board, std::optional<std::uint32_t> value) {
+                        return report_relay_pulse(relay_pulse(board, value));
+                      }});
+  add_number_setting(app, action,
+                     {"usb-suspend", "Show the USB suspend mode, or set a new one",
+                      "  tarvikctl usb-suspend\n  tarvikctl usb-suspend 1", "new mode, 0 to 255", "USB suspend mode",
+                      0xFF, [](BoardSession& board, std::optional<std::uint32_t> value) {
+                        return report_usb_suspend(usb_suspend(board, value));
+                      }});
+  add_bytes_setting(app, action,
+                    {"user-code", "Show the stored 8-byte USB user code, or store a new one",
+                     "  tarvikctl user-code\n  tarvikctl user-code 0011223344556677", "USB user code",
+                     [](BoardSession& board, const std::optional<EightBytes>& code) {
+                       return report_user_code(user_code(board, code));
+                     }});
+}
+
+}  // namespace tarvikctl

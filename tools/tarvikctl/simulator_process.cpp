@@ -1,0 +1,157 @@
+#include "simulator_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#ifndef TARVIK_INSTALL_BINDIR
+#define TARVIK_INSTALL_BINDIR "/usr/local/bin"
+#endif
+
+extern char** environ;
+
+namespace tarvikctl {
+namespace {
+
+constexpr const char* kSimulatorName = "tarvik-boardsim";
+// The simulator answers within milliseconds; this only bounds a hang.
+constexpr int kStartTimeoutMs = 10000;
+constexpr int kStopTimeoutMs = 5000;
+
+bool is_executable(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::filesystem::path own_directory() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : self.parent_path();
+}
+
+std::string system_error(const std::string& what, int error) {
+  return what + ": " + std::strerror(error);
+}
+
+// Waits for the child to end within timeout_ms; false if it did not.
+bool wait_for_exit(pid_t pid, int timeout_ms) {
+  const int pidfd = ::pidfd_open(pid, 0);
+  if (pidfd >= 0) {
+    pollfd ready{pidfd, POLLIN, 0};
+    const int result = ::poll(&ready, 1, timeout_ms);
+    ::close(pidfd);
+    if (result == 0) return false;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string find_simulator() {
+  if (const char* named = std::getenv("TARVIK_BOARDSIM"); named && *named) {
+    if (!is_executable(named)) throw SimulatorError(std::string("TARVIK_BOARDSIM names ") + named + ", not a program");
+    return named;
+  }
+  std::vector<std::filesystem::path> candidates;
+  if (const std::filesystem::path here = own_directory(); !here.empty()) {
+    candidates.push_back(here / kSimulatorName);
+    candidates.push_back(here.parent_path() / "sim" / kSimulatorName);
+  }
+  candidates.push_back(std::filesystem::path(TARVIK_INSTALL_BINDIR) / kSimulatorName);
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest = path;
+    while (!rest.empty()) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view dir = rest.substr(0, colon);
+      if (!dir.empty()) candidates.push_back(std::filesystem::path(dir) / kSimulatorName);
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  }
+  for (const std::filesystem::path& candidate : candidates) {
+    if (is_executable(candidate)) return candidate;
+  }
+  throw SimulatorError(std::string("cannot find ") + kSimulatorName +
+                       " beside tarvikctl, in " TARVIK_INSTALL_BINDIR " or on PATH; set TARVIK_BOARDSIM to it");
+}
+
+SimulatorProcess::SimulatorProcess(const SimulatorOptions& options) {
+  const std::string program = find_simulator();
+  std::vector<std::string> args{program};
+  if (!options.state_file.empty()) args.insert(args.end(), {"--state", options.state_file});
+  if (!options.fault.empty()) args.insert(args.end(), {"--fault", options.fault});
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw SimulatorError(system_error("pipe", errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  output_ = pipe_ends[0];
+  if (spawned != 0) {
+    pid_ = -1;
+    ::close(output_);
+    throw SimulatorError(system_error("cannot start " + program, spawned));
+  }
+
+  // The simulator prints the path of its pseudo-terminal on one line once it serves.
+  std::string line;
+  while (line.find('\n') == std::string::npos) {
+    pollfd ready{output_, POLLIN, 0};
+    if (::poll(&ready, 1, kStartTimeoutMs) <= 0) {
+      stop();
+      throw SimulatorError(program + " gave no pseudo-terminal path within " + std::to_string(kStartTimeoutMs / 1000) +
+                           " s");
+    }
+    char buffer[256];
+    const ssize_t got = ::read(output_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      stop();
+      throw SimulatorError(program + " ended before it gave its pseudo-terminal path");
+    }
+    line.append(buffer, static_cast<std::size_t>(got));
+  }
+  port_ = line.substr(0, line.find('\n'));
+  ::setenv("TARVIK_D2XX_PORT", port_.c_str(), 1);
+}
+
+SimulatorProcess::~SimulatorProcess() {
+  stop();
+}
+
+void SimulatorProcess::stop() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    if (!wait_for_exit(pid_, kStopTimeoutMs)) {
+      ::kill(pid_, SIGKILL);
+      wait_for_exit(pid_, -1);
+    }
+    pid_ = -1;
+  }
+  if (output_ >= 0) {
+    ::close(output_);
+    output_ = -1;
+  }
+}
+
+}  // namespace tarvikctl

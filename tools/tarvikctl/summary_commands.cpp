@@ -1,0 +1,95 @@
+// status, metrics and version: summaries that change nothing on the board.
+#include <iostream>
+
+#include "command_line.h"
+#include "metrics.h"
+#include "reading_reports.h"
+#include "value_format.h"
+#include "versions.h"
+
+#ifndef TARVIKCTL_VERSION
+#define TARVIKCTL_VERSION "unknown"
+#endif
+
+namespace tarvikctl {
+namespace {
+
+Report version_row(std::string key, std::string label, std::optional<std::uint32_t> version) {
+  if (!version) return Report().add(std::move(key), std::move(label), nullptr, "unknown");
+  return Report().add(std::move(key), std::move(label), format_version(*version),
+                      format_version(*version) + " (" + format_version_word(*version) + ")");
+}
+
+Report versions_report(std::string_view driver_line) {
+  Report report = version_row("library", "Library", library_version());
+  return report.append(version_row("d2xx", "D2XX library", d2xx_version_from(driver_line)));
+}
+
+// Every reading whose request changes nothing on the board: the GetSet settings are read with
+// getSet 0, and the relay, whose request byte may drive it, is left out.
+Report status_report(BoardSession& board) {
+  Report watchdog = report_watchdog_times(read_watchdog_times(board));
+  watchdog.append(report_power_on_delays(read_power_on_delays(board)));
+  watchdog.append(report_reset_count(read_reset_count(board, 0)));
+
+  Report io = report_inputs(read_inputs(board, 0));
+  io.append(report_buzzer(read_buzzer(board)));
+
+  Report settings = report_temp_offset(temp_offset(board, std::nullopt));
+  settings.append(report_relay_pulse(relay_pulse(board, std::nullopt)));
+  settings.append(report_user_code(user_code(board, std::nullopt)));
+  settings.append(report_usb_suspend(usb_suspend(board, std::nullopt)));
+
+  Report ethernet = report_ip_addresses(read_ip_addresses(board, 1));
+  ethernet.append(report_udp_port(udp_port(board, std::nullopt)));
+  ethernet.append(report_ether_allowed(ether_allowed(board, std::nullopt)));
+
+  Report report;
+  report.add_section("versions", "Versions", versions_report(board.driver_version_line()));
+  report.add_section("board", "Board", report_device_info(read_device_info(board)));
+  report.add_section("temperature", "Temperature", report_temp_tickle(read_temp_tickle(board)));
+  report.add_section("watchdog", "Watchdog", watchdog);
+  report.add_section("io", "Inputs and outputs", io);
+  report.add_section("settings", "Stored settings", settings);
+  report.add_section("ethernet", "Ethernet", ethernet);
+  return report;
+}
+
+// The D2XX version needs WD_Open(), but not a board: every open failure after the version
+// check leaves the version line in the info text.
+void print_versions(CommandContext& context) {
+  std::string driver_line;
+  std::optional<BoardError> failure;
+  try {
+    driver_line = context.board().driver_version_line();
+  } catch (const BoardError& error) {
+    driver_line = error.texts().info;
+    failure = error;
+  }
+  Report report = Report().add("tarvikctl", "tarvikctl", TARVIKCTL_VERSION, TARVIKCTL_VERSION);
+  context.print(report.append(versions_report(driver_line)));
+  if (failure && !d2xx_version_from(driver_line)) throw *failure;
+}
+
+}  // namespace
+
+void add_summary_commands(CLI::App& app, CommandAction& action) {
+  add_command(app, "status", "Show everything that can be read without changing the board",
+              "  tarvikctl status\n  tarvikctl --simulate status\n  tarvikctl status --json")
+      ->callback(
+          [&action] { action = [](CommandContext& context) { context.print(status_report(context.board())); }; });
+
+  add_command(app, "metrics",
+              "Print the board's readings in the Prometheus text format, for the node exporter's textfile "
+              "collector. If the board fails, tarvik_up is 0 and the exit status 1",
+              "  tarvikctl metrics > /var/lib/prometheus/node-exporter/tarvik.prom.tmp &&\n"
+              "    mv /var/lib/prometheus/node-exporter/tarvik.prom.tmp /var/lib/prometheus/node-exporter/tarvik.prom")
+      ->callback([&action] { action = [](CommandContext& context) { print_metrics(context); }; });
+
+  add_command(app, "version",
+              "Show the versions of the tool, the library and the D2XX library; the last needs no board",
+              "  tarvikctl version\n  tarvikctl version --json")
+      ->callback([&action] { action = print_versions; });
+}
+
+}  // namespace tarvikctl

@@ -1,0 +1,20 @@
+// The versions `version`, `status` and `metrics` show.
+#ifndef TARVIKCTL_VERSIONS_H
+#define TARVIKCTL_VERSIONS_H
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tarvikctl {
+
+/// WD_GetDllVersion().
+std::uint32_t library_version();
+
+/// The D2XX library's version from the line WD_Open() leaves in the info text,
+/// "D2xx Dll Version = 0x00030112 - 03.01.12"; nothing if the text holds no such line.
+std::optional<std::uint32_t> d2xx_version_from(std::string_view info_text);
+
+}  // namespace tarvikctl
+
+#endif
