@@ -1,0 +1,177 @@
+// Every command of the table gets a well-formed reply, and what a Set writes its Get reads back.
+#include <gtest/gtest.h>
+
+#include "model/board.h"
+#include "model/command_table.h"
+#include "model/device_info.h"
+#include "request.h"
+
+namespace tarvik::sim {
+namespace {
+
+using test::parsed;
+using test::replyData;
+using test::request;
+
+class BoardTest : public ::testing::Test {
+ protected:
+  Bytes send(const Bytes& codeAndParams) { return board.answer(parsed(request(codeAndParams))); }
+
+  ManualClock clock;
+  Board board{clock, NvSettings{}};
+};
+
+TEST_F(BoardTest, EveryCommandAnswersWithItsReplyLengthAndAValidChecksum) {
+  for (const Command& command : commandTable()) {
+    // All-zero parameters (reads) and all-0xFF parameters (writes of extreme values).
+    for (std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+      SCOPED_TRACE(testing::Message() << command.name << " with parameters " << int{fill});
+      Bytes codeAndParams(command.n, fill);
+      codeAndParams[0] = command.code;
+      Bytes reply = send(codeAndParams);
+      ASSERT_EQ(reply.size(), command.r + 3u);
+      EXPECT_EQ(reply[0], kStartByte);
+      EXPECT_EQ(reply[1], command.r);
+      EXPECT_EQ(reply[2], kStatusOk);
+      EXPECT_TRUE(hasValidChecksum(reply));
+    }
+  }
+}
+
+TEST_F(BoardTest, RefusesBadChecksumsUnknownCodesAndWrongLengths) {
+  struct Case {
+    const char* what;
+    ParsedFrame frame;
+    std::uint8_t status;
+  };
+  const Case cases[] = {
+      {"bad checksum", {{0x01, 0x01, 0x02, 0x6D}, false}, kStatusBadChecksum},
+      {"unknown code 0x00", parsed(request({0x00})), kStatusUnknownCommand},
+      {"unknown code 0x0E", parsed(request({0x0E, 0x00})), kStatusUnknownCommand},
+      {"unknown code 0x85", parsed(request({0x85, 0x00, 0x00})), kStatusUnknownCommand},
+      {"0x07 with no parameter", parsed(request({0x07})), kStatusUnknownCommand},
+      {"0x02 with a parameter", parsed(request({0x02, 0x00})), kStatusUnknownCommand},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(board.answer(c.frame), makeErrorReply(c.status));
+  }
+}
+
+TEST_F(BoardTest, DeviceInfoRecordHasItsFormatByteAndMacAddress) {
+  Bytes record = replyData(send({0x01}));
+  ASSERT_EQ(record.size(), 60u);
+  EXPECT_EQ(record[0], 0x01);
+  EXPECT_EQ(Bytes(record.begin() + 38, record.begin() + 44), Bytes(kMacAddress.begin(), kMacAddress.end()));
+  EXPECT_EQ(record[22], 0xFF);  // a negative calibration word shows the host's sign extension
+}
+
+// What a Set or GetSet writes, the matching read returns: the data bytes at `offset` of the
+// read's reply equal `expected`.
+struct RoundTrip {
+  const char* what;
+  Bytes write;
+  Bytes read;
+  std::size_t offset;
+  Bytes expected;
+};
+
+const Bytes kZeros16(16, 0);
+
+Bytes ipRequest(std::uint8_t selector, Bytes addresses) {
+  Bytes r{0x81, selector};
+  addresses.resize(16, 0);
+  r.insert(r.end(), addresses.begin(), addresses.end());
+  return r;
+}
+
+const RoundTrip kRoundTrips[] = {
+    {"power-on delays", {0x03, 0x01, 0x02, 0x03, 0x04, 0x00}, {0x03, 0, 0, 0, 0, 0}, 0, {0x01, 0x02, 0x03, 0x04}},
+    {"power-on delays of 0 with flags 1", {0x03, 0, 0, 0, 0, 0x01}, {0x03, 0, 0, 0, 0, 0}, 0, {0, 0, 0, 0}},
+    {"watchdog times", {0x04, 0x01, 0x02, 0x03, 0x04, 0x05}, {0x04, 0, 0, 0, 0, 0}, 0, {0x01, 0x02, 0x03, 0x04}},
+    {"relay on", {0x06, 0x01}, {0x06, 0xFF}, 0, {0x01}},
+    {"PC reset pulse", {0x0D, 0x01, 0x12, 0x34}, {0x0D, 0xFF, 0, 0}, 0, {0x12, 0x34}},
+    {"temperature offset", {0x09, 0x15, 0x01}, {0x09, 0x00, 0x00}, 0, {0x15}},
+    {"buzzer", {0x0A, 0x03, 0x07, 0x09}, {0x0A, 0, 0, 0}, 0, {0x03, 0x07}},
+    {"buzzer off", {0x0A, 0x02, 0x00, 0x00}, {0x0A, 0, 0, 0}, 0, {0x02, 0x00}},
+    {"relay pulse", {0x0B, 0x0A, 0x01}, {0x0B, 0x00, 0x00}, 0, {0x0A}},
+    {"USB user code",
+     {0x0C, 0x01, 'c', 'o', 'd', 'e', 0x00, 0xFF, 0x01, 0x80},
+     {0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+     0,
+     {'c', 'o', 'd', 'e', 0x00, 0xFF, 0x01, 0x80}},
+    {"USB suspend mode", {0x84, 0x01, 0x02}, {0x84, 0x00, 0x00}, 0, {0x02}},
+    {"Ethernet allowed",
+     {0x80, 0x01, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00},
+     {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+     0,
+     {0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00}},
+    {"IP set 0",
+     ipRequest(0x00, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+     ipRequest(0x80, {}),
+     16,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    {"IP set 1",
+     ipRequest(0x01, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}),
+     ipRequest(0x81, {}),
+     0,
+     {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+    {"UDP port", {0x82, 0x01, 0x1F, 0x40}, {0x82, 0x00, 0x00, 0x00}, 0, {0x1F, 0x40}},
+};
+
+TEST_F(BoardTest, ReadsReturnWhatWasWritten) {
+  for (const RoundTrip& rt : kRoundTrips) {
+    SCOPED_TRACE(rt.what);
+    Board fresh(clock, NvSettings{});
+    ASSERT_EQ(fresh.answer(parsed(request(rt.write)))[2], kStatusOk);
+    Bytes data = replyData(fresh.answer(parsed(request(rt.read))));
+    ASSERT_GE(data.size(), rt.offset + rt.expected.size());
+    EXPECT_EQ(Bytes(data.begin() + static_cast<std::ptrdiff_t>(rt.offset),
+                    data.begin() + static_cast<std::ptrdiff_t>(rt.offset + rt.expected.size())),
+              rt.expected);
+  }
+}
+
+TEST_F(BoardTest, ReadsChangeNothing) {
+  const BoardState before = board.state();
+  for (const RoundTrip& rt : kRoundTrips) send(rt.read);
+  EXPECT_EQ(board.state().nv, before.nv);
+  EXPECT_EQ(board.state().powerOnDelay1, before.powerOnDelay1);
+  EXPECT_EQ(board.state().watchdogTimeout, before.watchdogTimeout);
+  EXPECT_EQ(board.state().buzzerMode, before.buzzerMode);
+  EXPECT_EQ(board.state().relayOn, before.relayOn);
+  EXPECT_EQ(board.state().pcResetEnabled, before.pcResetEnabled);
+}
+
+TEST_F(BoardTest, PowerOnDelayWriteIsConfirmedOnlyWhenAskedFor) {
+  EXPECT_EQ(replyData(send({0x03, 0x00, 0x0A, 0x00, 0x05, 0x01}))[4] & 0x01, 1);
+  EXPECT_EQ(replyData(send({0x03, 0x00, 0x0A, 0x00, 0x05, 0x00}))[4] & 0x01, 0);
+  EXPECT_EQ(replyData(send({0x03, 0, 0, 0, 0, 0}))[4] & 0x01, 0);
+}
+
+TEST_F(BoardTest, EtherAllowedIsKeptInTheHostsBufferOrder) {
+  send({0x80, 0x01, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00});
+  EXPECT_EQ(board.state().nv.etherAllowed, (std::array<std::uint8_t, 8>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(BoardTest, IpWriteChangesOnlyTheChosenSet) {
+  const IpAddressSet other = board.state().nv.ipSets[1];
+  send(ipRequest(0x00, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(board.state().nv.ipSets[1], other);
+  Bytes data = replyData(send(ipRequest(0x80, {})));
+  EXPECT_EQ(Bytes(data.begin() + 12, data.begin() + 16), Bytes(4, 0));
+  EXPECT_EQ(Bytes(data.begin() + 28, data.begin() + 32), Bytes(4, 0));
+}
+
+TEST_F(BoardTest, EnablesShowInTheDeviceInfoFlags) {
+  send({0x07, 0x01});
+  send({0x0D, 0x00, 0x00, 0x00});
+  EXPECT_EQ(replyData(send({0x01}))[3] & 0x03, 0x01);
+  send({0x07, 0x00});
+  send({0x0D, 0x01, 0x00, 0x00});
+  EXPECT_EQ(replyData(send({0x01}))[3] & 0x03, 0x02);
+  EXPECT_EQ(board.state().pcResetPulseMs, 200);  // a pulse of 0 keeps the one set before
+}
+
+}  // namespace
+}  // namespace tarvik::sim

@@ -1,0 +1,39 @@
+// Request frames as the host builds them, for feeding the board model.
+#pragma once
+
+#include <initializer_list>
+
+#include "model/frame.h"
+#include "model/frame_parser.h"
+
+namespace tarvik::sim::test {
+
+// 01, N, the command code and its parameter bytes, checksum.
+inline Bytes request(std::initializer_list<std::uint8_t> codeAndParams) {
+  Bytes frame{kStartByte, static_cast<std::uint8_t>(codeAndParams.size())};
+  frame.insert(frame.end(), codeAndParams.begin(), codeAndParams.end());
+  frame.push_back(checksum(std::span(frame).subspan(1)));
+  return frame;
+}
+
+inline Bytes request(const Bytes& codeAndParams) {
+  Bytes frame{kStartByte, static_cast<std::uint8_t>(codeAndParams.size())};
+  frame.insert(frame.end(), codeAndParams.begin(), codeAndParams.end());
+  frame.push_back(checksum(std::span(frame).subspan(1)));
+  return frame;
+}
+
+inline ParsedFrame parsed(const Bytes& frame) {
+  return {frame, hasValidChecksum(frame)};
+}
+
+inline int be16(std::uint8_t high, std::uint8_t low) {
+  return high * 256 + low;
+}
+
+// The reply's data bytes D0.. (after 01, R and the status byte, before the checksum).
+inline Bytes replyData(const Bytes& reply) {
+  return Bytes(reply.begin() + 3, reply.end() - 1);
+}
+
+}  // namespace tarvik::sim::test

@@ -1,0 +1,98 @@
+// The state file keeps every non-volatile setting, and a bad file never stops the board.
+#include "model/state_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tarvik::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StateFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tarvik-sim-state-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    path = (dir / "board.json").string();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void write(const std::string& text) { std::ofstream(path) << text; }
+
+  fs::path dir;
+  std::string path;
+};
+
+NvSettings changedSettings() {
+  NvSettings nv;
+  nv.temperatureOffset = 0x1F;
+  nv.relayPulse = 0xFF;
+  nv.usbUserCode = {0, 1, 2, 0xFF, 'a', 'b', 'c', 0};
+  nv.udpPort = 0xFFFE;
+  nv.etherAllowed = {0, 1, 2, 3, 4, 5, 6, 7};
+  nv.ipSets[0][2] = {10, 0, 0, 1};
+  nv.ipSets[1][0] = {255, 255, 255, 255};
+  return nv;
+}
+
+TEST_F(StateFileTest, SavedSettingsLoadBackIdentically) {
+  const NvSettings nv = changedSettings();
+  ASSERT_EQ(saveSettings(path, nv), "");
+  LoadedSettings loaded = loadSettings(path);
+  EXPECT_EQ(loaded.problem, "");
+  EXPECT_EQ(loaded.settings, nv);
+  // Only the state file is left: the new file was renamed over it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(StateFileTest, SavingReplacesTheOldFile) {
+  ASSERT_EQ(saveSettings(path, NvSettings{}), "");
+  ASSERT_EQ(saveSettings(path, changedSettings()), "");
+  EXPECT_EQ(loadSettings(path).settings, changedSettings());
+}
+
+TEST_F(StateFileTest, UnusableFilesGiveTheDefaultsAndSayWhy) {
+  ASSERT_EQ(saveSettings(path, NvSettings{}), "");
+  std::string good;
+  std::getline(std::ifstream(path), good, '\0');
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"not JSON", "{\"format\": 1, \"udpPort\": "},
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"an array", "[1, 2, 3]"},
+      {"unknown format", replaced("\"format\": 1", "\"format\": 7")},
+      {"port out of range", replaced("\"udpPort\": 5050", "\"udpPort\": 70000")},
+      {"offset wider than 5 bits", replaced("\"temperatureOffset\": 0", "\"temperatureOffset\": 32")},
+      {"port as text", replaced("\"udpPort\": 5050", "\"udpPort\": \"5050\"")},
+      {"bad IP address", replaced("192.168.1.50", "192.168.1.500")},
+      {"missing key", replaced("\"relayPulse\"", "\"relayPulses\"")},
+  };
+  for (const auto& [what, text] : cases) {
+    SCOPED_TRACE(what);
+    write(text);
+    LoadedSettings loaded = loadSettings(path);
+    EXPECT_NE(loaded.problem, "");
+    EXPECT_EQ(loaded.settings, NvSettings{});
+  }
+}
+
+TEST_F(StateFileTest, MissingFileGivesTheDefaults) {
+  LoadedSettings loaded = loadSettings((dir / "none.json").string());
+  EXPECT_NE(loaded.problem, "");
+  EXPECT_EQ(loaded.settings, NvSettings{});
+}
+
+TEST_F(StateFileTest, SavingIntoAMissingFolderFailsWithAReason) {
+  EXPECT_NE(saveSettings((dir / "no" / "board.json").string(), NvSettings{}), "");
+}
+
+}  // namespace
+}  // namespace tarvik::sim
