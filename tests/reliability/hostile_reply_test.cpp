@@ -1,0 +1,223 @@
+// Replies a broken or hostile board or driver may give, for every board command: every length,
+// every status byte, checksums off by one, replies cut across reads, counts that do not match
+// the bytes. Each gives its status and texts, writes no output byte on failure, and the next
+// command works.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board_commands.h"
+#include "fake_d2xx.h"
+#include "fake_driver.h"
+#include "tarvik_int.h"
+
+namespace reliability {
+namespace {
+
+class HostileReplies : public FakeDriverTest, public ::testing::WithParamInterface<BoardCommand> {
+ protected:
+  uint32_t expected() const { return GetParam().replyLength + 3u; }
+
+  // Runs the command against whatever the fake was told to answer. On failure every output
+  // byte must hold its canary; afterwards a healthy command must work.
+  WD_STATUS run(const std::vector<uint8_t>& reply) {
+    fake_d2xx_reset();
+    handle_ = openHealthy();
+    fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+    return runQueued();
+  }
+
+  WD_STATUS runQueued() {
+    OutputBlock out, before;
+    out.fill(0xA5);
+    before = out;
+    const WD_STATUS status = GetParam().call(handle_, out);
+    if (status != WD_OK) {
+      EXPECT_TRUE(out == before) << "an output was written on status " << status;
+    }
+    EXPECT_TRUE(std::equal(out.tail, out.tail + sizeof out.tail, before.tail)) << "wrote past the outputs";
+    texts_ = texts();
+    return status;
+  }
+
+  void expectCountFail(uint32_t received) {
+    EXPECT_EQ(texts_.error, "WD Read Count Fail - RxCount = " + std::to_string(static_cast<int32_t>(received)));
+    EXPECT_EQ(texts_.info, "Bytes read should be = " + std::to_string(expected()));
+  }
+
+  void expectRecovered() {
+    fake_d2xx_set_read_chunk(0);
+    expectHealthyCommand(handle_);
+  }
+
+  WD_HANDLE handle_ = nullptr;
+  Texts texts_;
+};
+
+// Too short: a wrong count. Longer: the first R + 3 bytes are the reply, the rest is left in
+// the driver and dropped by the next exchange's purge.
+TEST_P(HostileReplies, EveryReplyLength) {
+  const std::vector<uint8_t> full = validReply(GetParam().replyLength);
+  for (uint32_t length = 0; length <= expected() + 4; ++length) {
+    SCOPED_TRACE("reply of " + std::to_string(length) + " bytes");
+    std::vector<uint8_t> reply = full;
+    reply.resize(length, 0x5C);
+    const WD_STATUS status = run(reply);
+    if (length >= expected()) {
+      EXPECT_EQ(status, WD_OK);
+    } else {
+      EXPECT_EQ(status, WD_ERR_READ);
+      expectCountFail(length);
+    }
+    expectRecovered();
+  }
+}
+
+TEST_P(HostileReplies, EveryStatusByteAtFullLengthAndAtThreeBytes) {
+  for (uint32_t value = 0; value <= 0xFF; ++value) {
+    SCOPED_TRACE("status byte " + std::to_string(value));
+    std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+    reply[2] = static_cast<uint8_t>(value);
+    sealFrame(reply);
+    const WD_STATUS full = run(reply);
+    const Texts fullTexts = texts_;
+    reply.resize(3);
+    const WD_STATUS cut = run(reply);
+    if (value == 0xF0 || value == 0xF1) {
+      const WD_STATUS board = value == 0xF0 ? WD_ERR_REQUEST_CHECKSUM : WD_ERR_BAD_COMMAND;
+      const char* text =
+          value == 0xF0 ? "WD board says our CSum was Invalid" : "Invalid command - WD may need newer firmware";
+      EXPECT_EQ(full, board);
+      EXPECT_EQ(fullTexts.error, text);
+      EXPECT_EQ(fullTexts.info, "");
+      if (expected() > 3) {
+        EXPECT_EQ(cut, board);
+        EXPECT_EQ(texts_.error, text);
+      }
+    } else {
+      EXPECT_EQ(full, WD_OK);
+      if (expected() > 3) {
+        EXPECT_EQ(cut, WD_ERR_READ);
+        expectCountFail(3);
+      }
+    }
+    expectRecovered();
+  }
+}
+
+// A board error reply is recognised without its checksum; everything else needs it right.
+TEST_P(HostileReplies, ChecksumOffByOneEitherWay) {
+  for (int delta : {-1, +1}) {
+    for (uint32_t statusByte : {0x00u, 0x7Fu, 0xF0u, 0xF1u, 0xFFu}) {
+      SCOPED_TRACE("status byte " + std::to_string(statusByte) + ", checksum " + std::to_string(delta));
+      std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+      reply[2] = static_cast<uint8_t>(statusByte);
+      sealFrame(reply);
+      reply.back() = static_cast<uint8_t>(reply.back() + delta);
+      const WD_STATUS status = run(reply);
+      if (statusByte == 0xF0) {
+        EXPECT_EQ(status, WD_ERR_REQUEST_CHECKSUM);
+      } else if (statusByte == 0xF1) {
+        EXPECT_EQ(status, WD_ERR_BAD_COMMAND);
+      } else {
+        EXPECT_EQ(status, WD_ERR_REPLY_CHECKSUM);
+        EXPECT_EQ(texts_.error, "** ERROR ** in TarvikBuffTxRX() - CheckSum Error\n");
+        EXPECT_EQ(texts_.info, "");
+      }
+      expectRecovered();
+    }
+  }
+}
+
+// Bytes 0 and 1 are not examined, but byte 1 is covered by the checksum.
+TEST_P(HostileReplies, FirstTwoBytesCountOnlyThroughTheChecksum) {
+  for (uint32_t value : {0x00u, 0x55u, 0xFFu}) {
+    SCOPED_TRACE("bytes 0 and 1 = " + std::to_string(value));
+    std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+    reply[0] = reply[1] = static_cast<uint8_t>(value);
+    sealFrame(reply);
+    EXPECT_EQ(run(reply), WD_OK);
+    std::vector<uint8_t> unsealed = validReply(GetParam().replyLength);
+    unsealed[1] = static_cast<uint8_t>(unsealed[1] + 1);
+    EXPECT_EQ(run(unsealed), WD_ERR_REPLY_CHECKSUM);
+    expectRecovered();
+  }
+}
+
+// A reply that comes in pieces: the one read gets only the first piece and the tail stays
+// queued, to be dropped by the next exchange.
+TEST_P(HostileReplies, ReplySplitAcrossReads) {
+  for (uint32_t chunk = 1; chunk < expected(); ++chunk) {
+    SCOPED_TRACE("reads of at most " + std::to_string(chunk) + " bytes");
+    fake_d2xx_reset();
+    handle_ = openHealthy();
+    const std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+    fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+    fake_d2xx_set_read_chunk(chunk);
+    EXPECT_EQ(runQueued(), WD_ERR_READ);
+    expectCountFail(chunk);
+    EXPECT_EQ(fake_d2xx_received_pending(), expected() - chunk);
+    expectRecovered();
+  }
+}
+
+// A late tail of the previous reply must not be taken for the next one.
+TEST_P(HostileReplies, LateBytesBeforeTheRequestAreDropped) {
+  fake_d2xx_reset();
+  handle_ = openHealthy();
+  const std::vector<uint8_t> late = validReply(GetParam().replyLength, 0x77);
+  fake_d2xx_inject_received(late.data(), static_cast<uint32_t>(late.size()));
+  std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+  reply[2] = 0xF1;
+  sealFrame(reply);
+  fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+  EXPECT_EQ(runQueued(), WD_ERR_BAD_COMMAND);
+  expectRecovered();
+}
+
+// A driver whose count is not the bytes it gave: more than asked, fewer than copied, the full
+// count with nothing copied.
+TEST_P(HostileReplies, DriverCountDiffersFromTheBytesCopied) {
+  const std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+  for (uint32_t count : {expected() + 1, expected() + 100, 97u, 1000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE("count " + std::to_string(count) + " for a full reply");
+    fake_d2xx_reset();
+    handle_ = openHealthy();
+    fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+    fake_d2xx_misreport_next_count(FAKE_D2XX_READ, count);
+    EXPECT_EQ(runQueued(), WD_ERR_READ);
+    expectCountFail(count);
+    expectRecovered();
+  }
+
+  // Bytes copied past the count were never received: byte 2 is not looked at below 3 bytes.
+  std::vector<uint8_t> boardError = validReply(GetParam().replyLength);
+  boardError[2] = 0xF0;
+  for (uint32_t count : {0u, 1u, 2u}) {
+    SCOPED_TRACE("count " + std::to_string(count) + " for a board error reply");
+    fake_d2xx_reset();
+    handle_ = openHealthy();
+    fake_d2xx_queue_reply(boardError.data(), static_cast<uint32_t>(boardError.size()));
+    fake_d2xx_misreport_next_count(FAKE_D2XX_READ, count);
+    EXPECT_EQ(runQueued(), WD_ERR_READ);
+    expectCountFail(count);
+    expectRecovered();
+  }
+
+  // The full count with no byte copied: the zeroed reply buffer fails its checksum (no frame
+  // of the command set is long enough for all-zero bytes to sum right).
+  SCOPED_TRACE("full count with nothing copied");
+  fake_d2xx_reset();
+  handle_ = openHealthy();
+  fake_d2xx_misreport_next_count(FAKE_D2XX_READ, expected());
+  EXPECT_EQ(runQueued(), WD_ERR_REPLY_CHECKSUM);
+  expectRecovered();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBoardCommand, HostileReplies, ::testing::ValuesIn(boardCommands()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace reliability
