@@ -16,7 +16,7 @@ bool write_latency_file(int fd, const std::string& sysfs_root) {
   if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
   const std::string path = sysfs_root + "/dev/char/" + std::to_string(major(info.st_rdev)) + ":" +
                            std::to_string(minor(info.st_rdev)) + "/device/latency_timer";
-  const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int file = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (file < 0) return false;
   const bool written = write(file, "1\n", 2) == 2;
   close(file);

@@ -33,7 +33,9 @@ tcflag_t parity_flags(uint8_t parity) {
   }
 }
 
-void encode(termios2& t, const LineSettings& settings) {
+}  // namespace
+
+void encode_line_settings(const LineSettings& settings, termios2& t) {
   // Raw: every byte passes unchanged, no echo, no signals, no line editing, no CR/LF translation.
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY |
                                       IUCLC | IMAXBEL | INPCK);
@@ -58,12 +60,10 @@ void encode(termios2& t, const LineSettings& settings) {
   t.c_cc[VTIME] = 0;
 }
 
-}  // namespace
-
 LineApplied apply_line_settings(int fd, const LineSettings& settings) {
   termios2 t{};
   if (ioctl_retrying(fd, TCGETS2, &t) < 0) return LineApplied{errno, 0};
-  encode(t, settings);
+  encode_line_settings(settings, t);
   if (ioctl_retrying(fd, TCSETS2, &t) < 0) return LineApplied{errno, 0};
   // A driver may round the rate or keep its old one without saying so; only the read-back tells.
   termios2 back{};

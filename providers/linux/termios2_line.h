@@ -2,12 +2,14 @@
 //
 // The kernel's termios2 interface takes any rate (18468 as well as 19200); glibc's termios only
 // the fixed Bnnn rates. Its header and <termios.h> cannot be included together, so this is the
-// one file that speaks termios2, and its interface uses no termios type.
+// one file that speaks termios2; its interface names the kernel's type only by declaration.
 #pragma once
 
 #include <cstdint>
 
 #include "line_settings.h"
+
+struct termios2;
 
 namespace tarvik::provider {
 
@@ -17,5 +19,9 @@ struct LineApplied {
 };
 
 LineApplied apply_line_settings(int fd, const LineSettings& settings);
+
+// The change apply_line_settings makes to the port's current termios: raw mode, the data format, the
+// flow control and the exact speed; every other flag stays as the driver had it.
+void encode_line_settings(const LineSettings& settings, termios2& t);
 
 }  // namespace tarvik::provider

@@ -1,0 +1,157 @@
+// Finding a port by the name D2XX knows it by, in a fake sysfs tree, and FT_OpenEx on top of it.
+#include "discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "d2xx_api.h"
+#include "fake_sysfs.h"
+#include "pty_peer.h"
+
+namespace fs = std::filesystem;
+using tarvik::provider::MatchBy;
+using namespace provider_test;
+
+namespace {
+
+const FakeUsbDevice kBoard{"1-1", "TarvikDevice", "TV0001", 1};
+const FakeUsbDevice kDualChip{"1-2", "Dual RS232-HS", "FT77AB", 2};
+const FakeUsbDevice kCdcDevice{"1-3", "Tarvik CDC", "CDC42", 2};
+const FakeUsbDevice kNameless{"1-4", "", "", 1};
+const FakeUsbDevice kLongerName{"1-5", "TarvikDevice2", "TV0002", 1};
+
+class Discovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board_port_ = sysfs_.add_port("ttyUSB0", kBoard, 0);
+    sysfs_.add_port("ttyUSB1", kDualChip, 0);
+    sysfs_.add_port("ttyUSB2", kDualChip, 1);
+    sysfs_.add_port("ttyACM0", kCdcDevice, 0);
+    sysfs_.add_port("ttyUSB3", kNameless, 0);
+    sysfs_.add_port("ttyUSB4", kLongerName, 0);
+    sysfs_.add_platform_port("ttyS0");
+  }
+
+  std::vector<std::string> found(MatchBy by, const std::string& wanted) const {
+    std::vector<std::string> names;
+    for (const auto& port : tarvik::provider::find_ports(sysfs_.root(), by, wanted)) names.push_back(port.tty_name);
+    return names;
+  }
+
+  FakeSysfs sysfs_;
+  fs::path board_port_;
+};
+
+TEST_F(Discovery, MatchesProductStringsAndChannelNamesExactly) {
+  struct Case {
+    MatchBy by;
+    std::string wanted;
+    std::vector<std::string> ports;
+  };
+  const Case cases[] = {
+      {MatchBy::description, "TarvikDevice", {"ttyUSB0"}},
+      {MatchBy::description, "TarvikDevice2", {"ttyUSB4"}},
+      {MatchBy::description, "Tarvik", {}},
+      {MatchBy::description, "tarvikdevice", {}},
+      {MatchBy::description, "Dual RS232-HS A", {"ttyUSB1"}},
+      {MatchBy::description, "Dual RS232-HS B", {"ttyUSB2"}},
+      {MatchBy::description, "Dual RS232-HS", {"ttyUSB1", "ttyUSB2"}},
+      {MatchBy::description, "TarvikDevice A", {}},
+      {MatchBy::description, "Tarvik CDC", {"ttyACM0"}},
+      {MatchBy::description, "", {}},
+      {MatchBy::description, "No Such Board", {}},
+      {MatchBy::serial_number, "TV0001", {"ttyUSB0"}},
+      {MatchBy::serial_number, "FT77ABB", {"ttyUSB2"}},
+      {MatchBy::serial_number, "TarvikDevice", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.by == MatchBy::description ? "description \"" : "serial \"") + c.wanted + "\"");
+    EXPECT_EQ(found(c.by, c.wanted), c.ports);
+  }
+}
+
+TEST_F(Discovery, ListsOnlyUsbPortsWithTheirInterfaces) {
+  const auto ports = tarvik::provider::list_usb_serial_ports(sysfs_.root());
+  std::vector<std::string> names;
+  for (const auto& port : ports) names.push_back(port.tty_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"ttyACM0", "ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB3", "ttyUSB4"}));
+  ASSERT_EQ(ports.size(), 6u);
+  EXPECT_EQ(ports[3].interface_number, 1);
+  EXPECT_EQ(ports[3].interface_count, 2);
+  EXPECT_EQ(ports[3].usb_device_path, ports[2].usb_device_path);
+  EXPECT_EQ(ports[4].product, "");
+}
+
+TEST_F(Discovery, MissingSysfsFindsNothing) {
+  EXPECT_TRUE(tarvik::provider::list_usb_serial_ports(sysfs_.root() + "/absent").empty());
+}
+
+// FT_OpenEx searches the tree that TARVIK_D2XX_SYSFS_ROOT names and opens the node under TARVIK_D2XX_DEV_ROOT.
+class OpenByName : public Discovery {
+ protected:
+  void SetUp() override {
+    Discovery::SetUp();
+    sysfs_.add_device_node("ttyUSB0", peer_.port_path());
+    write_file(board_port_ / "latency_timer", "16\n");
+  }
+
+  FT_STATUS open(uint32_t flags, std::string name, FT_HANDLE* handle) { return FT_OpenEx(name.data(), flags, handle); }
+
+  PtyPeer peer_;
+  ScopedEnv sys_{"TARVIK_D2XX_SYSFS_ROOT", sysfs_.root()};
+  ScopedEnv dev_{"TARVIK_D2XX_DEV_ROOT", sysfs_.dev_root()};
+  ScopedEnv no_override_{"TARVIK_D2XX_PORT", std::nullopt};
+};
+
+TEST_F(OpenByName, OpensTheMatchingPortAndLowersItsLatencyTimer) {
+  FT_HANDLE handle = nullptr;
+  ASSERT_EQ(open(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_OK);
+  EXPECT_EQ(read_file(board_port_ / "latency_timer"), "1\n");
+
+  // The handle reaches the port behind the node: what the peer sends arrives.
+  ASSERT_EQ(FT_SetTimeouts(handle, 1000, 1000), FT_OK);
+  peer_.send({0x5A});
+  uint8_t byte = 0;
+  uint32_t received = 0;
+  EXPECT_EQ(FT_Read(handle, &byte, 1, &received), FT_OK);
+  EXPECT_EQ(received, 1u);
+  EXPECT_EQ(byte, 0x5A);
+  EXPECT_EQ(FT_Close(handle), FT_OK);
+}
+
+TEST_F(OpenByName, RefusesWhatFindsNoneOrSeveralPorts) {
+  struct Case {
+    uint32_t flags;
+    std::string name;
+    FT_STATUS status;
+  };
+  const Case cases[] = {
+      {FT_OPEN_BY_DESCRIPTION, "No Such Board", FT_DEVICE_NOT_FOUND},
+      {FT_OPEN_BY_DESCRIPTION, "Dual RS232-HS", FT_INVALID_PARAMETER},  // two channels: which is meant?
+      {FT_OPEN_BY_SERIAL_NUMBER, "NOSERIAL", FT_DEVICE_NOT_FOUND},
+      {FT_OPEN_BY_LOCATION, "", FT_NOT_SUPPORTED},
+      {8, "TarvikDevice", FT_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("flags " + std::to_string(c.flags) + " \"" + c.name + "\"");
+    FT_HANDLE handle = nullptr;
+    EXPECT_EQ(open(c.flags, c.name, &handle), c.status);
+    EXPECT_EQ(handle, nullptr);
+  }
+}
+
+TEST_F(OpenByName, PortNamedInTheEnvironmentIsOpenedWithoutSearching) {
+  FT_HANDLE handle = nullptr;
+  {
+    ScopedEnv port("TARVIK_D2XX_PORT", peer_.port_path());
+    ASSERT_EQ(open(FT_OPEN_BY_DESCRIPTION, "No Such Board", &handle), FT_OK);
+  }
+  EXPECT_EQ(FT_Close(handle), FT_OK);
+
+  ScopedEnv missing("TARVIK_D2XX_PORT", sysfs_.dev_root() + "/ttyUSB99");
+  EXPECT_EQ(open(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_DEVICE_NOT_FOUND);
+}
+
+}  // namespace
