@@ -58,9 +58,7 @@ int serve(const ServerOptions& options, const std::string& linkPath) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{
       "Simulates a Tarvik watchdog board on a pseudo-terminal. Prints the path of the terminal's far end on one line, "
       "then answers the board's commands there until SIGTERM or SIGINT.",
@@ -87,4 +85,15 @@ int main(int argc, char** argv) {
 
   options.fault.mode = parseFaultMode(faultName).value_or(FaultMode::None);
   return serve(options, linkPath);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tarvik-boardsim: " << e.what() << std::endl;
+    return 1;
+  }
 }

@@ -39,6 +39,8 @@ DeviceInfoRecord deviceInfoRecord(const BoardState& state) {
   return record;
 }
 
+// Every handler has the one table signature, so this reader takes the state as writable too.
+// cppcheck-suppress constParameter
 Bytes handleDeviceInfo(BoardState& state, std::span<const std::uint8_t>, Millis) {
   auto record = deviceInfoRecord(state);
   return Bytes(record.begin(), record.end());
