@@ -5,14 +5,21 @@ namespace tarvikctl {
 CLI::App* add_command(CLI::App& parent, const std::string& name, const std::string& description,
                       const std::string& examples) {
   CLI::App* command = parent.add_subcommand(name, description);
-  command->footer("Examples:\n" + examples);
+  command->footer("Examples:\n" + examples +
+                  "\n\nThe options of tarvikctl --help, such as --json and --simulate, go before or after the "
+                  "subcommand.\n");
   return command;
 }
 
+CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& text, const std::string& help,
+                       const std::string& type) {
+  return command.add_option(name, text, help)->type_name(name.starts_with('-') ? type : "");
+}
+
 std::optional<std::uint32_t> optional_unsigned(const CLI::Option* option, const std::string& text,
-                                               std::string_view field, std::uint32_t max) {
+                                               const NumberField& field) {
   if (option->count() == 0) return std::nullopt;
-  return parse_unsigned(text, field, max);
+  return parse_field(field, text);
 }
 
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action) {
@@ -27,8 +34,7 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       ->type_name("FILE")
       ->needs(simulate);
   app.add_option("--simulate-fault", options.simulate_fault,
-                 "With --simulate: make the simulator misbehave: none, silent, short, bad-checksum, "
-                 "unknown-command or late-bytes")
+                 "With --simulate: make the simulated board misbehave, to see how failures look")
       ->type_name("MODE")
       ->check(CLI::IsMember({"none", "silent", "short", "bad-checksum", "unknown-command", "late-bytes"}))
       ->needs(simulate);
@@ -52,7 +58,7 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       "                    instead of finding it by its USB product string TarvikDevice\n"
       "  TARVIK_BOARDSIM   the simulator program that --simulate starts\n"
       "\n"
-      "Exit status: 0 success, 1 a board or driver error, 2 a usage error.");
+      "Exit status: 0 success, 1 a board or driver error, 2 a usage error.\n");
 }
 
 }  // namespace tarvikctl

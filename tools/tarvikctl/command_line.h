@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command_context.h"
+#include "value_fields.h"
 #include "value_parsers.h"
 
 namespace tarvikctl {
@@ -26,9 +27,14 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
 CLI::App* add_command(CLI::App& parent, const std::string& name, const std::string& description,
                       const std::string& examples);
 
+/// A value, kept as text for the strict parsers. An option shows type in --help; a positional
+/// only its name.
+CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& text, const std::string& help,
+                       const std::string& type = "NUMBER");
+
 /// The value of an optional positional, parsed strictly, or nothing if it was not given.
 std::optional<std::uint32_t> optional_unsigned(const CLI::Option* option, const std::string& text,
-                                               std::string_view field, std::uint32_t max);
+                                               const NumberField& field);
 
 void add_identity_commands(CLI::App& app, CommandAction& action);
 void add_watchdog_commands(CLI::App& app, CommandAction& action);

@@ -4,11 +4,14 @@
 #include "command_line.h"
 #include "reading_reports.h"
 #include "setting_commands.h"
+#include "value_fields.h"
 
 namespace tarvikctl {
 namespace {
 
-constexpr const char* kSelectorHelp = "selector byte, 0 to 255 (default 1)";
+std::string selector_help() {
+  return "selector byte, " + range_of(fields::kIpSelector) + " (default 1)";
+}
 
 void add_ip(CLI::App& app, CommandAction& action) {
   CLI::App* ip = add_command(app, "ip", "Read or set the board's three IPv4 addresses",
@@ -20,9 +23,9 @@ void add_ip(CLI::App& app, CommandAction& action) {
                               "Show the three addresses. Bit 0 of the selector picks which set the board's "
                               "answer gives: 1 the first, 0 the second",
                               "  tarvikctl ip get\n  tarvikctl ip get --selector 0 --json");
-  get->add_option("--selector", *get_selector, kSelectorHelp);
+  add_value(*get, "--selector", *get_selector, selector_help());
   get->callback([&action, get_selector] {
-    const std::uint32_t selector = parse_unsigned(*get_selector, "IP selector", 0xFF);
+    const std::uint32_t selector = parse_field(fields::kIpSelector, *get_selector);
     action = [selector](CommandContext& context) {
       context.print(report_ip_addresses(read_ip_addresses(context.board(), selector)));
     };
@@ -37,15 +40,15 @@ void add_ip(CLI::App& app, CommandAction& action) {
                               "  tarvikctl ip set 192.168.1.20 255.255.255.0 192.168.1.1");
   for (std::size_t i = 0; i < args->addresses.size(); ++i) {
     const std::string number = std::to_string(i + 1);
-    set->add_option("ADDRESS" + number, args->addresses[i], "IPv4 address " + number + ", a.b.c.d")->required();
+    add_value(*set, "ADDRESS" + number, args->addresses[i], "IPv4 address " + number + ", a.b.c.d")->required();
   }
-  set->add_option("--selector", args->selector, kSelectorHelp);
+  add_value(*set, "--selector", args->selector, selector_help());
   set->callback([&action, args] {
     IpAddresses addresses{};
     for (std::size_t i = 0; i < addresses.size(); ++i) {
       addresses[i] = parse_ipv4(args->addresses[i], "IP address " + std::to_string(i + 1));
     }
-    const std::uint32_t selector = parse_unsigned(args->selector, "IP selector", 0xFF);
+    const std::uint32_t selector = parse_field(fields::kIpSelector, args->selector);
     action = [selector, addresses](CommandContext& context) {
       write_ip_addresses(context.board(), selector, addresses);
     };
@@ -56,9 +59,9 @@ void add_ether_reset(CLI::App& app, CommandAction& action) {
   auto action_byte = std::make_shared<std::string>("1");
   CLI::App* command = add_command(app, "ether-reset", "Ask the board to reset or reboot its Ethernet side",
                                   "  tarvikctl ether-reset\n  tarvikctl ether-reset --action 2");
-  command->add_option("--action", *action_byte, "action byte, 0 to 255 (default 1)");
+  add_value(*command, "--action", *action_byte, "action byte, " + range_of(fields::kEthernetAction) + " (default 1)");
   command->callback([&action, action_byte] {
-    const std::uint32_t sent = parse_unsigned(*action_byte, "Ethernet reset action", 0xFF);
+    const std::uint32_t sent = parse_field(fields::kEthernetAction, *action_byte);
     action = [sent](CommandContext& context) { reset_ethernet(context.board(), sent); };
   });
 }
@@ -75,7 +78,7 @@ void add_ethernet_commands(CLI::App& app, CommandAction& action) {
   add_ip(app, action);
   add_number_setting(app, action,
                      {"udp-port", "Show the stored UDP port number, or store a new one",
-                      "  tarvikctl udp-port\n  tarvikctl udp-port 8000", "new port, 0 to 65535", "UDP port", 0xFFFF,
+                      "  tarvikctl udp-port\n  tarvikctl udp-port 8000", "new port", fields::kUdpPort,
                       [](BoardSession& board, std::optional<std::uint32_t> value) {
                         return report_udp_port(udp_port(board, value));
                       }});

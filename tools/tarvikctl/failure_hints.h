@@ -10,13 +10,7 @@
 
 namespace tarvikctl {
 
-/// Where to look for serial ports and for the processes that hold them; tests point it elsewhere.
-struct HintSources {
-  std::string device_dir = "/dev";
-  std::string proc_dir = "/proc";
-};
-
-std::vector<std::string> failure_hints(const BoardError& error, const HintSources& sources = {});
+std::vector<std::string> failure_hints(const BoardError& error);
 
 }  // namespace tarvikctl
 

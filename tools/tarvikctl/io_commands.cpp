@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "reading_reports.h"
 #include "setting_commands.h"
+#include "value_fields.h"
 
 namespace tarvikctl {
 namespace {
@@ -12,22 +13,22 @@ void add_inputs(CLI::App& app, CommandAction& action) {
   auto select = std::make_shared<std::string>("0");
   CLI::App* command = add_command(app, "inputs", "Show the analog and the digital input",
                                   "  tarvikctl inputs\n  tarvikctl inputs --select 1 --json");
-  command->add_option("--select", *select, "input select byte, 0 to 255 (default 0)");
+  add_value(*command, "--select", *select, "input select byte, " + range_of(fields::kInputSelect) + " (default 0)");
   command->callback([&action, select] {
-    const std::uint32_t sent = parse_unsigned(*select, "input select", 0xFF);
+    const std::uint32_t sent = parse_field(fields::kInputSelect, *select);
     action = [sent](CommandContext& context) { context.print(report_inputs(read_inputs(context.board(), sent))); };
   });
 }
 
 void add_relay(CLI::App& app, CommandAction& action) {
-  auto request = std::make_shared<std::string>("0");
+  auto request = std::make_shared<std::string>();
   CLI::App* command = add_command(app, "relay",
                                   "Send a request byte to the auxiliary relay and show its answer. The byte is "
                                   "all the board receives; its meaning is the board's",
-                                  "  tarvikctl relay\n  tarvikctl relay 1");
-  command->add_option("REQUEST", *request, "relay request byte, 0 to 255 (default 0)");
+                                  "  tarvikctl relay 1\n  tarvikctl relay 0 --json");
+  add_value(*command, "REQUEST", *request, "relay request byte, " + range_of(fields::kRelayRequest))->required();
   command->callback([&action, request] {
-    const std::uint32_t sent = parse_unsigned(*request, "relay request", 0xFF);
+    const std::uint32_t sent = parse_field(fields::kRelayRequest, *request);
     action = [sent](CommandContext& context) { context.print(report_relay(drive_relay(context.board(), sent))); };
   });
 }
@@ -44,13 +45,14 @@ void add_buzzer(CLI::App& app, CommandAction& action) {
   auto bytes = std::make_shared<std::array<std::string, 3>>();
   CLI::App* set = add_command(*buzzer, "set", "Send the buzzer its three bytes", "  tarvikctl buzzer set 1 0 0");
   for (std::size_t i = 0; i < bytes->size(); ++i) {
-    set->add_option("BYTE" + std::to_string(i), (*bytes)[i], "buzzer byte " + std::to_string(i) + ", 0 to 255")
+    add_value(*set, "BYTE" + std::to_string(i), (*bytes)[i],
+              std::string(fields::kBuzzerBytes[i].name) + ", " + range_of(fields::kBuzzerBytes[i]))
         ->required();
   }
   set->callback([&action, bytes] {
     std::array<std::uint32_t, 3> sent{};
     for (std::size_t i = 0; i < sent.size(); ++i) {
-      sent[i] = parse_unsigned((*bytes)[i], "buzzer byte " + std::to_string(i), 0xFF);
+      sent[i] = parse_field(fields::kBuzzerBytes[i], (*bytes)[i]);
     }
     action = [sent](CommandContext& context) { write_buzzer(context.board(), sent[0], sent[1], sent[2]); };
   });
@@ -64,20 +66,20 @@ void add_io_commands(CLI::App& app, CommandAction& action) {
   add_buzzer(app, action);
   add_number_setting(app, action,
                      {"temp-offset", "Show the stored temperature offset, or store a new one",
-                      "  tarvikctl temp-offset\n  tarvikctl temp-offset 3", "new offset, 0 to 31", "temperature offset",
-                      31, [](BoardSession& board, std::optional<std::uint32_t> value) {
+                      "  tarvikctl temp-offset\n  tarvikctl temp-offset 3", "new offset", fields::kTempOffset,
+                      [](BoardSession& board, std::optional<std::uint32_t> value) {
                         return report_temp_offset(temp_offset(board, value));
                       }});
   add_number_setting(app, action,
                      {"relay-pulse", "Show the stored relay pulse, or store a new one",
-                      "  tarvikctl relay-pulse\n  tarvikctl relay-pulse 10", "new pulse, 0 to 255", "relay pulse", 0xFF,
+                      "  tarvikctl relay-pulse\n  tarvikctl relay-pulse 10", "new pulse", fields::kRelayPulse,
                       [](BoardSession& board, std::optional<std::uint32_t> value) {
                         return report_relay_pulse(relay_pulse(board, value));
                       }});
   add_number_setting(app, action,
                      {"usb-suspend", "Show the USB suspend mode, or set a new one",
-                      "  tarvikctl usb-suspend\n  tarvikctl usb-suspend 1", "new mode, 0 to 255", "USB suspend mode",
-                      0xFF, [](BoardSession& board, std::optional<std::uint32_t> value) {
+                      "  tarvikctl usb-suspend\n  tarvikctl usb-suspend 1", "new mode", fields::kUsbSuspendMode,
+                      [](BoardSession& board, std::optional<std::uint32_t> value) {
                         return report_usb_suspend(usb_suspend(board, value));
                       }});
   add_bytes_setting(app, action,

@@ -4,6 +4,7 @@
 #define TARVIKCTL_SETTING_COMMANDS_H
 
 #include "command_line.h"
+#include "value_fields.h"
 
 namespace tarvikctl {
 
@@ -12,8 +13,7 @@ struct NumberSetting {
   const char* description;
   const char* examples;
   const char* value_help;
-  const char* field;
-  std::uint32_t max;
+  NumberField field;
   Report (*run)(BoardSession& board, std::optional<std::uint32_t> value);
 };
 

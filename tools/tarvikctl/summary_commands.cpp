@@ -40,7 +40,10 @@ Report status_report(BoardSession& board) {
   settings.append(report_user_code(user_code(board, std::nullopt)));
   settings.append(report_usb_suspend(usb_suspend(board, std::nullopt)));
 
-  Report ethernet = report_ip_addresses(read_ip_addresses(board, 1));
+  // Bit 0 of the selector picks which half of the board's answer is handed back: show both.
+  Report ethernet;
+  ethernet.add_section("ip_selector_1", "IP addresses, selector 1", report_ip_addresses(read_ip_addresses(board, 1)));
+  ethernet.add_section("ip_selector_0", "IP addresses, selector 0", report_ip_addresses(read_ip_addresses(board, 0)));
   ethernet.append(report_udp_port(udp_port(board, std::nullopt)));
   ethernet.append(report_ether_allowed(ether_allowed(board, std::nullopt)));
 

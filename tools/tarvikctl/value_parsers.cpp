@@ -33,11 +33,18 @@ std::optional<std::uint64_t> digits_value(std::string_view digits, unsigned base
 }  // namespace
 
 std::uint32_t parse_unsigned(std::string_view text, std::string_view field, std::uint32_t max) {
-  const std::string range = "expected a whole number from 0 to " + std::to_string(max);
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  std::optional<std::uint64_t> value = hex ? digits_value(text.substr(2), 16, max) : digits_value(text, 10, max);
-  if (!value) throw UsageError(std::string(field) + ": " + quoted(text) + " is not a number; " + range);
-  if (*value > max) throw UsageError(std::string(field) + ": " + quoted(text) + " is out of range; " + range);
+  const auto refuse = [&](const char* what) {
+    return UsageError(std::string(field) + ": " + quoted(text) + " is " + what +
+                      "; it takes a whole number from 0 to " + std::to_string(max));
+  };
+  const bool negative = text.size() > 1 && text[0] == '-';
+  const std::string_view magnitude = negative ? text.substr(1) : text;
+  const bool hex = magnitude.size() > 2 && magnitude[0] == '0' && (magnitude[1] == 'x' || magnitude[1] == 'X');
+  std::optional<std::uint64_t> value =
+      hex ? digits_value(magnitude.substr(2), 16, max) : digits_value(magnitude, 10, max);
+  if (!value) throw refuse("not a number");
+  // A minus sign is a number below the range, whatever follows it.
+  if (negative || *value > max) throw refuse("out of range");
   return static_cast<std::uint32_t>(*value);
 }
 

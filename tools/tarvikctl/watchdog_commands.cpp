@@ -1,8 +1,10 @@
 // watchdog, power-on-delay, pc-reset and reset-count: the board's timing and reset control.
+#include <array>
 #include <memory>
 
 #include "command_line.h"
 #include "reading_reports.h"
+#include "value_fields.h"
 
 namespace tarvikctl {
 namespace {
@@ -13,10 +15,12 @@ struct TimesArgs {
   std::string flags = "0";
 };
 
-void add_times_options(CLI::App& command, TimesArgs& args, const std::string& what) {
-  command.add_option("FIRST", args.first, what + " 1, 0 to 65535")->required();
-  command.add_option("SECOND", args.second, what + " 2, 0 to 65535")->required();
-  command.add_option("--flags", args.flags, "flags byte sent with the times, 0 to 255 (default 0)");
+void add_times_options(CLI::App& command, TimesArgs& args, const std::array<NumberField, 2>& times,
+                       const std::array<std::string, 2>& names) {
+  add_value(command, names[0], args.first, std::string(times[0].name) + ", " + range_of(times[0]))->required();
+  add_value(command, names[1], args.second, std::string(times[1].name) + ", " + range_of(times[1]))->required();
+  add_value(command, "--flags", args.flags,
+            "flags byte sent with the times, " + range_of(fields::kTimesFlags) + " (default 0)");
 }
 
 void add_watchdog(CLI::App& app, CommandAction& action) {
@@ -34,11 +38,11 @@ void add_watchdog(CLI::App& app, CommandAction& action) {
   auto args = std::make_shared<TimesArgs>();
   CLI::App* set = add_command(*watchdog, "set", "Set the two watchdog times",
                               "  tarvikctl watchdog set 30 60\n  tarvikctl watchdog set 30 60 --flags 0x01");
-  add_times_options(*set, *args, "watchdog time");
+  add_times_options(*set, *args, {fields::kWatchdogTime1, fields::kWatchdogTime2}, {"TIME1", "TIME2"});
   set->callback([&action, args] {
-    const std::uint32_t first = parse_unsigned(args->first, "watchdog time 1", 0xFFFF);
-    const std::uint32_t second = parse_unsigned(args->second, "watchdog time 2", 0xFFFF);
-    const std::uint32_t flags = parse_unsigned(args->flags, "flags", 0xFF);
+    const std::uint32_t first = parse_field(fields::kWatchdogTime1, args->first);
+    const std::uint32_t second = parse_field(fields::kWatchdogTime2, args->second);
+    const std::uint32_t flags = parse_field(fields::kTimesFlags, args->flags);
     action = [=](CommandContext& context) { write_watchdog_times(context.board(), first, second, flags); };
   });
 
@@ -69,11 +73,11 @@ void add_power_on_delay(CLI::App& app, CommandAction& action) {
                               "Set the two power-on delay times. With bit 0 of --flags set, the board's "
                               "confirmation is shown",
                               "  tarvikctl power-on-delay set 5 10\n  tarvikctl power-on-delay set 5 10 --flags 1");
-  add_times_options(*set, *args, "power-on delay");
+  add_times_options(*set, *args, {fields::kPowerOnDelay1, fields::kPowerOnDelay2}, {"DELAY1", "DELAY2"});
   set->callback([&action, args] {
-    const std::uint32_t first = parse_unsigned(args->first, "power-on delay 1", 0xFFFF);
-    const std::uint32_t second = parse_unsigned(args->second, "power-on delay 2", 0xFFFF);
-    const std::uint32_t flags = parse_unsigned(args->flags, "flags", 0xFF);
+    const std::uint32_t first = parse_field(fields::kPowerOnDelay1, args->first);
+    const std::uint32_t second = parse_field(fields::kPowerOnDelay2, args->second);
+    const std::uint32_t flags = parse_field(fields::kTimesFlags, args->flags);
     action = [=](CommandContext& context) {
       const bool confirmed = write_power_on_delays(context.board(), first, second, flags);
       // The board confirms only when asked to; without bit 0 there is nothing to show.
@@ -94,9 +98,9 @@ void add_pc_reset(CLI::App& app, CommandAction& action) {
         add_command(*pc_reset, name,
                     std::string(enable ? "Enable" : "Disable") + " the PC reset and show the value the board answers",
                     std::string("  tarvikctl pc-reset ") + name + "\n  tarvikctl pc-reset " + name + " 500 --json");
-    command->add_option("VALUE", *value, "value sent with it, 0 to 65535 (default 0)");
+    add_value(*command, "VALUE", *value, "value sent with it, " + range_of(fields::kPcResetValue) + " (default 0)");
     command->callback([&action, enable, value] {
-      const std::uint32_t sent = parse_unsigned(*value, "PC reset value", 0xFFFF);
+      const std::uint32_t sent = parse_field(fields::kPcResetValue, *value);
       action = [enable, sent](CommandContext& context) {
         context.print(report_pc_reset(set_pc_reset(context.board(), enable, sent)));
       };
@@ -108,9 +112,10 @@ void add_reset_count(CLI::App& app, CommandAction& action) {
   auto option = std::make_shared<std::string>("0");
   CLI::App* command = add_command(app, "reset-count", "Show how many times the board has reset the PC",
                                   "  tarvikctl reset-count\n  tarvikctl reset-count --json");
-  command->add_option("--option", *option, "option byte sent with the request, 0 to 255 (default 0)");
+  add_value(*command, "--option", *option,
+            "option byte sent with the request, " + range_of(fields::kResetCountOption) + " (default 0)");
   command->callback([&action, option] {
-    const std::uint32_t sent = parse_unsigned(*option, "reset count option", 0xFF);
+    const std::uint32_t sent = parse_field(fields::kResetCountOption, *option);
     action = [sent](CommandContext& context) {
       context.print(report_reset_count(read_reset_count(context.board(), sent)));
     };
