@@ -1,0 +1,143 @@
+// Board calls timed one by one through whatever libftd2xx.so the library is bound to (for the
+// benchmarks, our Linux provider on the simulator's pseudo-terminal). Prints one JSON object a
+// line per command: its frame lengths, the line's limit for them, and the spread of call times.
+//
+//   end_to_end [--calls N] [--warmup N] [--expect STATUS] [--trace FILE] WD_COMMAND...
+//
+// --trace writes every call, warm-up ones included, as one JSON line with its start and end on
+// the monotonic clock, to line up with what a board of our own saw of the same call.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board_calls.h"
+#include "tarvik_int.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tarvik::bench::BoardCall;
+
+struct Options {
+  long calls = 200;
+  long warmup = 10;
+  WD_STATUS expect = WD_OK;
+  std::string tracePath;
+  std::vector<const BoardCall*> commands;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--calls" && hasValue) {
+      options.calls = std::strtol(argv[++i], nullptr, 10);
+    } else if (arg == "--warmup" && hasValue) {
+      options.warmup = std::strtol(argv[++i], nullptr, 10);
+    } else if (arg == "--expect" && hasValue) {
+      options.expect = static_cast<WD_STATUS>(std::strtol(argv[++i], nullptr, 10));
+    } else if (arg == "--trace" && hasValue) {
+      options.tracePath = argv[++i];
+    } else if (const BoardCall* call = tarvik::bench::findBoardCall(arg)) {
+      options.commands.push_back(call);
+    } else {
+      std::fprintf(stderr, "end_to_end: unknown argument %s\n", argv[i]);
+      return false;
+    }
+  }
+  return options.calls > 0 && options.warmup >= 0 && !options.commands.empty();
+}
+
+// The file the dynamic linker took FT_Write from, so that the figures say what they measured.
+std::string providerPath() {
+  Dl_info info{};
+  void* symbol = dlsym(RTLD_DEFAULT, "FT_Write");
+  if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return "?";
+  return info.dli_fname;
+}
+
+double quantile(const std::vector<double>& sorted, double q) {
+  const auto index = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
+  return sorted[index];
+}
+
+FILE* trace = nullptr;
+
+int64_t monotonicNs(Clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+bool callOnce(const BoardCall& call, WD_HANDLE board, WD_STATUS expect) {
+  const Clock::time_point start = Clock::now();
+  const WD_STATUS status = call.call(board);
+  if (trace != nullptr) {
+    std::fprintf(trace, "{\"start_ns\": %lld, \"end_ns\": %lld}\n", static_cast<long long>(monotonicNs(start)),
+                 static_cast<long long>(monotonicNs(Clock::now())));
+  }
+  if (status == expect) return true;
+  char error[WD_MESSAGE_SIZE];
+  char info[WD_MESSAGE_SIZE];
+  WD_GetErrorInfoMsg(error, info);
+  std::fprintf(stderr, "end_to_end: %s returned %d, not %d: %s %s\n", std::string(call.name).c_str(), status, expect,
+               error, info);
+  return false;
+}
+
+bool measure(const BoardCall& call, WD_HANDLE board, const Options& options, const std::string& provider) {
+  for (long i = 0; i < options.warmup; ++i) {
+    if (!callOnce(call, board, options.expect)) return false;
+  }
+  std::vector<double> seconds;
+  seconds.reserve(static_cast<std::size_t>(options.calls));
+  const Clock::time_point runStart = Clock::now();
+  for (long i = 0; i < options.calls; ++i) {
+    const Clock::time_point start = Clock::now();
+    if (!callOnce(call, board, options.expect)) return false;
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  const double total = std::chrono::duration<double>(Clock::now() - runStart).count();
+  std::sort(seconds.begin(), seconds.end());
+  std::printf(
+      "{\"command\": \"%s\", \"status\": %d, \"request_bytes\": %u, \"reply_bytes\": %u, \"line_limit_s\": %.9f, "
+      "\"calls\": %ld, \"total_s\": %.9f, \"min_s\": %.9f, \"p10_s\": %.9f, \"median_s\": %.9f, \"p90_s\": %.9f, "
+      "\"max_s\": %.9f, \"provider\": \"%s\"}\n",
+      std::string(call.name).c_str(), options.expect, call.requestLength + 3u, call.replyLength + 3u,
+      tarvik::bench::lineLimitSeconds(call), options.calls, total, seconds.front(), quantile(seconds, 0.1),
+      quantile(seconds, 0.5), quantile(seconds, 0.9), seconds.back(), provider.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr, "usage: end_to_end [--calls N] [--warmup N] [--expect STATUS] [--trace FILE] WD_COMMAND...\n");
+    return 2;
+  }
+  if (!options.tracePath.empty()) trace = std::fopen(options.tracePath.c_str(), "w");
+  WD_HANDLE board = nullptr;
+  if (WD_Open(&board) != WD_OK) {
+    char error[WD_MESSAGE_SIZE];
+    char info[WD_MESSAGE_SIZE];
+    WD_GetErrorInfoMsg(error, info);
+    std::fprintf(stderr, "end_to_end: WD_Open failed: %s\n", error);
+    return 1;
+  }
+  const std::string provider = providerPath();
+  bool ok = true;
+  for (const BoardCall* call : options.commands) {
+    ok = ok && measure(*call, board, options, provider);
+  }
+  WD_Close(board);
+  if (trace != nullptr) std::fclose(trace);
+  return ok ? 0 : 1;
+}

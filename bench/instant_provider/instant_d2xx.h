@@ -1,0 +1,24 @@
+// What a benchmark asks the instant provider directly: proof that the library is bound to it.
+#ifndef TARVIK_BENCH_INSTANT_D2XX_H
+#define TARVIK_BENCH_INSTANT_D2XX_H
+
+#include <stdint.h>
+
+#if defined(D2XX_PROVIDER_BUILD)
+#define INSTANT_D2XX_API __attribute__((visibility("default")))
+#else
+#define INSTANT_D2XX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Request frames written through this provider since the process started.
+INSTANT_D2XX_API uint64_t instant_d2xx_requests(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

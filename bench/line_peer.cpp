@@ -1,0 +1,187 @@
+// A board of our own on a pseudo-terminal that sends each reply one byte at a time on a strict
+// schedule: either at the line's speed (an ideal pacer, to see what the operating system alone
+// adds to a paced call) or one byte every few milliseconds (a trickling board, for the
+// time-outs). It answers every request with the canned reply for its command code.
+//
+//   line_peer --line             bytes 10 bits apart at 18468 baud, after the request's own line time
+//   line_peer --trickle-us U     one byte every U microseconds from the moment the request is in
+//   [--trace FILE]               one JSON line per request: when it was in, when each byte was due and sent
+//
+// Prints the terminal's far end on one line, then serves until SIGTERM. A request that arrives
+// while a reply is still going out cuts that reply short, as a board that restarts its answer.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canned_reply.h"
+
+namespace {
+
+constexpr int64_t kLineBaud = 18468;
+constexpr int64_t kBitsPerByte = 10;
+constexpr int64_t kNsPerSecond = 1'000'000'000;
+
+int64_t now_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
+}
+
+// From the count, not summed per byte, so long replies do not drift.
+int64_t lineTimeNs(int64_t bytes) {
+  return bytes * kBitsPerByte * kNsPerSecond / kLineBaud;
+}
+
+struct Options {
+  bool line = false;
+  int64_t trickleNs = 0;
+  std::string tracePath;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--line") {
+      options.line = true;
+    } else if (arg == "--trickle-us" && i + 1 < argc) {
+      options.trickleNs = std::strtoll(argv[++i], nullptr, 10) * 1000;
+    } else if (arg == "--trace" && i + 1 < argc) {
+      options.tracePath = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return options.line != (options.trickleNs > 0);
+}
+
+struct Terminal {
+  int board = -1;    // our end
+  int farEnd = -1;   // held open so the host may close and reopen its end
+  std::string path;  // the host's end
+};
+
+bool openTerminal(Terminal& terminal) {
+  terminal.board = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  char name[128];
+  if (terminal.board < 0 || grantpt(terminal.board) != 0 || unlockpt(terminal.board) != 0 ||
+      ptsname_r(terminal.board, name, sizeof name) != 0) {
+    return false;
+  }
+  terminal.path = name;
+  terminal.farEnd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios settings{};
+  if (terminal.farEnd < 0 || tcgetattr(terminal.farEnd, &settings) != 0) return false;
+  cfmakeraw(&settings);
+  return tcsetattr(terminal.farEnd, TCSANOW, &settings) == 0;
+}
+
+struct Request {
+  uint8_t code = 0;
+  int64_t length = 0;  // bytes on the line, start byte to checksum
+};
+
+// Bytes from the host, and the request frames found in them (start byte, N, N + 1 more bytes).
+class RequestReader {
+ public:
+  // Reads what is there; true when a whole request has arrived, described then in `request`.
+  bool readFrom(int fd, Request& request) {
+    uint8_t chunk[256];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) pending_.insert(pending_.end(), chunk, chunk + n);
+    while (!pending_.empty() && pending_[0] != 0x01) pending_.erase(pending_.begin());
+    if (pending_.size() < 2 || pending_.size() < pending_[1] + 3u) return false;
+    request.code = pending_.size() > 2 ? pending_[2] : 0;
+    request.length = pending_[1] + 3;
+    pending_.erase(pending_.begin(), pending_.begin() + pending_[1] + 3);
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> pending_;
+};
+
+// Sleeps until `due`, unless the host sends something first; true when it did.
+bool hostSpeaksBefore(int fd, int64_t due) {
+  for (;;) {
+    const int64_t left = due - now_ns();
+    if (left <= 0) return false;
+    const timespec wait{static_cast<time_t>(left / kNsPerSecond), static_cast<long>(left % kNsPerSecond)};
+    pollfd entry{fd, POLLIN, 0};
+    const int ready = ppoll(&entry, 1, &wait, nullptr);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+void serve(const Terminal& terminal, const Options& options, FILE* trace) {
+  RequestReader reader;
+  Request request;
+  bool requestIn = false;
+  for (;;) {
+    if (!requestIn) {
+      pollfd entry{terminal.board, POLLIN, 0};
+      if (poll(&entry, 1, -1) < 0 && errno != EINTR) return;
+      if (!reader.readFrom(terminal.board, request)) continue;
+    }
+    requestIn = false;
+    const int64_t inAt = now_ns();
+    uint8_t reply[tarvik::bench::kLongestReply];
+    const auto length = static_cast<int64_t>(tarvik::bench::cannedReply(request.code, reply));
+    // On the line the request itself takes its time to arrive; the pty hands it over at once.
+    const int64_t startAt = options.line ? inAt + lineTimeNs(request.length) : inAt;
+    int64_t lastDue = startAt;
+    int64_t lastSent = startAt;
+    int64_t sent = 0;
+    for (int64_t i = 0; i < length; ++i) {
+      const int64_t due = options.line ? startAt + lineTimeNs(i + 1) : startAt + (i + 1) * options.trickleNs;
+      if (hostSpeaksBefore(terminal.board, due) && reader.readFrom(terminal.board, request)) {
+        requestIn = true;
+        break;
+      }
+      if (write(terminal.board, reply + i, 1) != 1) break;
+      lastDue = due;
+      lastSent = now_ns();
+      ++sent;
+    }
+    if (trace != nullptr) {
+      std::fprintf(trace, "{\"in_ns\": %lld, \"last_due_ns\": %lld, \"last_sent_ns\": %lld, \"sent\": %lld}\n",
+                   static_cast<long long>(inAt), static_cast<long long>(lastDue), static_cast<long long>(lastSent),
+                   static_cast<long long>(sent));
+      std::fflush(trace);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr, "usage: line_peer (--line | --trickle-us U) [--trace FILE]\n");
+    return 2;
+  }
+  // Wake when asked, not up to the default 50 us later: this board is to show the floor.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  Terminal terminal;
+  if (!openTerminal(terminal)) {
+    std::fprintf(stderr, "line_peer: no pseudo-terminal: %s\n", std::strerror(errno));
+    return 1;
+  }
+  FILE* trace = options.tracePath.empty() ? nullptr : std::fopen(options.tracePath.c_str(), "w");
+  std::printf("%s\n", terminal.path.c_str());
+  std::fflush(stdout);
+  serve(terminal, options, trace);
+  return 0;
+}
