@@ -125,11 +125,12 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_ClrRts(FT_HANDLE handle) {
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* written) {
   FakeD2xxCall& record = logCall(FAKE_D2XX_WRITE, handle);
   record.args[0] = length;
+  // The bytes are an argument: logged whether or not the write goes through.
+  if (buffer != nullptr) fake_d2xx::logData(record, static_cast<const uint8_t*>(buffer), length);
   FT_STATUS status = admit(FAKE_D2XX_WRITE, handle);
   if (status != FT_OK) return finish(record, status);
   if (buffer == nullptr || written == nullptr) return finish(record, FT_INVALID_PARAMETER);
 
-  fake_d2xx::logData(record, static_cast<const uint8_t*>(buffer), length);
   auto& s = state();
   if (!s.scriptedReplies.empty()) {
     const auto& reply = s.scriptedReplies.front();

@@ -76,8 +76,9 @@ typedef struct FakeD2xxCall {
   char description[FAKE_D2XX_DESCRIPTION_SIZE];
   /* FT_Write, FT_Read on success: the count stored through the count pointer. */
   uint32_t reportedCount;
-  /* FT_Write: the bytes the caller passed; FT_Read: the bytes copied to the caller. dataLength
-   * is their full number; data holds the first FAKE_D2XX_DATA_SIZE of them. */
+  /* FT_Write: the bytes the caller passed, whether the write failed or not; FT_Read: the bytes
+   * copied to the caller. dataLength is their full number; data holds the first
+   * FAKE_D2XX_DATA_SIZE of them. */
   uint32_t dataLength;
   uint8_t data[FAKE_D2XX_DATA_SIZE];
 } FakeD2xxCall;

@@ -1,0 +1,35 @@
+// The tests' own frame builder against the request frames the board's documentation prints
+// in full: if the builder were wrong, every reply the tests script would be wrong with it.
+#include "support/frames.h"
+
+#include <gtest/gtest.h>
+
+#include "support/request_vectors.h"
+
+namespace tarvik_test {
+namespace {
+
+TEST(FrameBuilder, RebuildsEveryPublishedRequestFromItsCodeAndParameters) {
+  for (const RequestVector& vector : requestVectors()) {
+    if (!vector.published) continue;
+    SCOPED_TRACE(vector.name);
+    const Bytes& wire = vector.wire;
+    ASSERT_GE(wire.size(), 4u);
+    EXPECT_EQ(wire[1], wire.size() - 3) << "N counts the command code and the parameters";
+    Bytes parameters(wire.begin() + 3, wire.end() - 1);
+    EXPECT_EQ(hex(requestFrame(wire[2], parameters)), hex(wire));
+    // Replies are checksummed by the same rule, with the status byte where the code is.
+    EXPECT_EQ(hex(replyFrame(parameters, wire[2])), hex(wire));
+  }
+}
+
+TEST(FrameBuilder, ChecksumStartValueAndResealing) {
+  Bytes frame = requestFrame(0x02, {});
+  EXPECT_EQ(hex(frame), "01 01 02 6C");
+  reseal(frame, 0);
+  EXPECT_EQ(hex(frame), "01 01 02 6B");
+  EXPECT_EQ(hex(plainReply(5)), hex(replyFrame({0x01, 0x00, 0x00, 0x00})));
+}
+
+}  // namespace
+}  // namespace tarvik_test

@@ -1,0 +1,57 @@
+#include "frames.h"
+
+#include <cstdio>
+
+namespace tarvik_test {
+
+uint8_t frameChecksum(const Bytes& frame, uint8_t start) {
+  uint8_t sum = start;
+  for (size_t i = 1; i + 1 < frame.size(); ++i) sum = static_cast<uint8_t>(sum + (frame[i] ^ 0x35));
+  return sum;
+}
+
+void reseal(Bytes& frame, uint8_t start) {
+  frame.back() = frameChecksum(frame, start);
+}
+
+namespace {
+
+Bytes frame(uint8_t third, const Bytes& rest) {
+  Bytes bytes{0x01, static_cast<uint8_t>(rest.size() + 1), third};
+  bytes.insert(bytes.end(), rest.begin(), rest.end());
+  bytes.push_back(0);
+  reseal(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+Bytes requestFrame(uint8_t code, const Bytes& parameters) {
+  return frame(code, parameters);
+}
+
+Bytes replyFrame(const Bytes& data, uint8_t status) {
+  return frame(status, data);
+}
+
+Bytes plainReply(uint32_t replyLength) {
+  Bytes data(replyLength - 1, 0x00);
+  if (!data.empty()) data[0] = 0x01;
+  return replyFrame(data);
+}
+
+std::string hex(const uint8_t* bytes, size_t count) {
+  std::string text;
+  char digits[4];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(digits, sizeof digits, i == 0 ? "%02X" : " %02X", bytes[i]);
+    text += digits;
+  }
+  return text;
+}
+
+std::string hex(const Bytes& bytes) {
+  return hex(bytes.data(), bytes.size());
+}
+
+}  // namespace tarvik_test

@@ -1,0 +1,53 @@
+#include "library_fixture.h"
+
+#include <cstring>
+#include <ostream>
+
+namespace tarvik_test {
+
+std::ostream& operator<<(std::ostream& out, const Texts& texts) {
+  return out << "{error \"" << texts.error << "\", info \"" << texts.info << "\"}";
+}
+
+Texts texts() {
+  char error[WD_MESSAGE_SIZE];
+  char info[WD_MESSAGE_SIZE];
+  std::memset(error, 'E', sizeof error);
+  std::memset(info, 'I', sizeof info);
+  EXPECT_EQ(WD_GetErrorInfoMsg(error, info), WD_OK);
+  // The copy is always terminated within the buffer; std::string stops at that NUL.
+  EXPECT_NE(std::memchr(error, 0, sizeof error), nullptr);
+  EXPECT_NE(std::memchr(info, 0, sizeof info), nullptr);
+  return {std::string(error, strnlen(error, sizeof error)), std::string(info, strnlen(info, sizeof info))};
+}
+
+WD_HANDLE otherHandle(WD_HANDLE handle) {
+  return reinterpret_cast<WD_HANDLE>(reinterpret_cast<uintptr_t>(handle) ^ 0x5A5A0);
+}
+
+void leaveTextsOfAnEarlierFailure(WD_HANDLE handle) {
+  queueReply({0x01});
+  int32_t temperature = 0, tickle = 0, extra = 0;
+  ASSERT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_READ);
+  ASSERT_EQ(texts(), (Texts{"WD Read Count Fail - RxCount = 1", "Bytes read should be = 8"}));
+}
+
+void ClosedLibraryTest::SetUp() {
+  fake_d2xx_reset();
+  // An open over whatever an earlier test left open closes that first; closing this one
+  // then leaves the library with no connection.
+  WD_HANDLE opened = nullptr;
+  ASSERT_EQ(WD_Open(&opened), WD_OK);
+  ASSERT_EQ(WD_Close(opened), WD_OK);
+  fake_d2xx_reset();
+}
+
+void OpenLibraryTest::SetUp() {
+  ClosedLibraryTest::SetUp();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(WD_Open(&handle), WD_OK);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(handle), fake_d2xx_open_handle());
+  fake_d2xx_clear_log();
+}
+
+}  // namespace tarvik_test

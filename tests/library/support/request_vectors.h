@@ -1,0 +1,29 @@
+// Requests on the line, one per call with its arguments, with the reply length each expects.
+#ifndef TARVIK_TEST_REQUEST_VECTORS_H
+#define TARVIK_TEST_REQUEST_VECTORS_H
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "frames.h"
+#include "tarvik_int.h"
+
+namespace tarvik_test {
+
+struct RequestVector {
+  const char* name;
+  std::function<WD_STATUS(WD_HANDLE)> call;
+  Bytes wire;  // the whole request frame
+  uint32_t replyLength;
+  // The frame is written out in full from the board's documentation, checksum included; the
+  // others are built with requestFrame() from the parameter bytes the call must send.
+  bool published;
+};
+
+const std::vector<RequestVector>& requestVectors();
+std::ostream& operator<<(std::ostream& out, const RequestVector& vector);
+
+}  // namespace tarvik_test
+
+#endif
