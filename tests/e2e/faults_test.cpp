@@ -1,0 +1,63 @@
+// Each fault of the simulated line gives the library's status for it, and the connection goes on.
+#include "open_board.h"
+
+namespace tarvik::e2e {
+namespace {
+
+WD_STATUS readTemperature(WD_HANDLE handle) {
+  std::int32_t temperature = 0, tickle = 0, since = 0;
+  return WD_GetTempTickle(handle, &temperature, &tickle, &since);
+}
+
+struct FaultCase {
+  const char* mode;
+  WD_STATUS status;
+};
+
+TEST(EndToEndFaults, EachFaultGivesItsStatus) {
+  const FaultCase cases[] = {
+      {"silent", WD_ERR_READ},
+      {"short", WD_ERR_READ},
+      {"bad-checksum", WD_ERR_REPLY_CHECKSUM},
+      {"unknown-command", WD_ERR_BAD_COMMAND},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    OpenBoard board({"--fault", c.mode});
+    ASSERT_EQ(board.status, WD_OK) << errorText();
+    EXPECT_EQ(readTemperature(board.handle), c.status) << errorText();
+  }
+}
+
+TEST(EndToEndFaults, SilentBoardTimesOutAfterTheReadTimeOut) {
+  OpenBoard board({"--fault", "silent"});
+  ASSERT_EQ(board.status, WD_OK) << errorText();
+  WD_STATUS status = WD_OK;
+  auto took = timed([&] { status = readTemperature(board.handle); });
+  EXPECT_EQ(status, WD_ERR_READ);
+  EXPECT_GE(took.count(), 700);
+  EXPECT_LE(took.count(), 1100);
+}
+
+TEST(EndToEndFaults, ConnectionRecoversAfterAFaultedExchange) {
+  OpenBoard board({"--fault", "bad-checksum", "--fault-every", "2"});
+  ASSERT_EQ(board.status, WD_OK) << errorText();
+  EXPECT_EQ(readTemperature(board.handle), WD_OK);
+  EXPECT_EQ(readTemperature(board.handle), WD_ERR_REPLY_CHECKSUM);
+  EXPECT_EQ(readTemperature(board.handle), WD_OK) << errorText();
+}
+
+TEST(EndToEndFaults, LateBytesAreDiscardedByTheNextExchange) {
+  OpenBoard board({"--fault", "late-bytes", "--log"});
+  ASSERT_EQ(board.status, WD_OK) << errorText();
+  ASSERT_EQ(WD_SetWdogTimes(board.handle, 0x1234, 0x0056, 0), WD_OK) << errorText();
+  // The extra bytes are on the line before the next request goes out.
+  ASSERT_TRUE(board.sim.waitForLog("(late bytes)"));
+  std::int32_t t1 = 0, t2 = 0, t3 = 0, t4 = 0;
+  ASSERT_EQ(WD_GetWdogTimes(board.handle, &t1, &t2, &t3, &t4), WD_OK) << errorText();
+  EXPECT_EQ(t1, 0x1234);
+  EXPECT_EQ(t2, 0x0056);
+}
+
+}  // namespace
+}  // namespace tarvik::e2e

@@ -1,0 +1,52 @@
+// A simulated board on a pseudo-terminal with the library's connection open to it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <tarvik_int.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "sim_process.h"
+
+namespace tarvik::e2e {
+
+// The provider opens the port named here instead of searching for the board by description.
+inline void pointProviderAt(const std::string& path) {
+  ::setenv("TARVIK_D2XX_PORT", path.c_str(), 1);
+}
+
+class OpenBoard {
+ public:
+  explicit OpenBoard(const std::vector<std::string>& simOptions = {}) : sim(simOptions) {
+    pointProviderAt(sim.path());
+    status = WD_Open(&handle);
+  }
+  ~OpenBoard() {
+    if (status == WD_OK) WD_Close(handle);
+  }
+  OpenBoard(const OpenBoard&) = delete;
+  OpenBoard& operator=(const OpenBoard&) = delete;
+
+  sim::test::SimProcess sim;
+  WD_HANDLE handle = nullptr;
+  WD_STATUS status = -1;
+};
+
+template <typename Call>
+std::chrono::milliseconds timed(Call&& call) {
+  auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+inline std::string errorText() {
+  char error[WD_MESSAGE_SIZE] = {};
+  char info[WD_MESSAGE_SIZE] = {};
+  WD_GetErrorInfoMsg(error, info);
+  return std::string(error) + " / " + info;
+}
+
+}  // namespace tarvik::e2e
