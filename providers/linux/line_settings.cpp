@@ -25,7 +25,8 @@ FT_STATUS check_flow_control(uint16_t flow) {
 bool baud_close_enough(uint32_t requested, uint32_t actual) {
   // 64-bit products: 12 Mbaud times 100 does not fit in 32 bits.
   const uint64_t difference = requested > actual ? requested - actual : actual - requested;
-  return difference * 100 <= uint64_t{requested} * 3;
+  const uint64_t allowed = static_cast<uint64_t>(requested) * 3;
+  return difference * 100 <= allowed;
 }
 
 }  // namespace tarvik::provider

@@ -22,7 +22,7 @@ namespace {
 // D2XX strings are at most 64 characters; a longer key has lost its terminator.
 constexpr size_t kLongestKey = 256;
 
-std::string environment(const char* name, std::string fallback) {
+std::string environment(const char* name, const std::string& fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }

@@ -35,7 +35,7 @@ bool PortTable::holds(const Slot& slot, FT_HANDLE handle) {
   return slot.open && ((value >> 8) & kGenerationMask) == (slot.generation & kGenerationMask);
 }
 
-std::optional<FT_HANDLE> PortTable::insert(Port& port) {
+std::optional<FT_HANDLE> PortTable::insert(const Port& port) {
   size_t index = kSlots;
   {
     std::lock_guard guard(reserve_lock_);

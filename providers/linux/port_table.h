@@ -21,7 +21,7 @@ class PortTable {
   static constexpr size_t kSlots = 16;
 
   // Takes the port over; nullopt when every slot is taken (the caller still owns the port then).
-  std::optional<FT_HANDLE> insert(Port& port);
+  std::optional<FT_HANDLE> insert(const Port& port);
 
   // Runs call(Port&) under the slot's lock and returns its status. FT_INVALID_HANDLE for a handle
   // that is not open; FT_IO_ERROR, without running call, for a port whose device has gone.
