@@ -11,6 +11,23 @@ CLI::App* add_command(CLI::App& parent, const std::string& name, const std::stri
   return command;
 }
 
+std::string missing_subcommand_message(const CLI::App& app) {
+  const CLI::App* chosen = &app;
+  std::string path;
+  while (!chosen->get_subcommands().empty()) {
+    chosen = chosen->get_subcommands().front();
+    path += chosen->get_name() + " ";
+  }
+  std::vector<std::string> names;
+  for (const CLI::App* sub : chosen->get_subcommands({})) names.push_back(sub->get_name());
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return (path.empty() ? "a subcommand is needed: " : path + "needs a subcommand: ") + list + "; see tarvikctl " +
+         path + "--help";
+}
+
 CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& text, const std::string& help,
                        const std::string& type) {
   return command.add_option(name, text, help)->type_name(name.starts_with('-') ? type : "");
@@ -23,7 +40,6 @@ std::optional<std::uint32_t> optional_unsigned(const CLI::Option* option, const 
 }
 
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action) {
-  app.require_subcommand(1);
   // Global options may come before or after the subcommand.
   app.fallthrough();
   app.add_flag("--json", options.json, "Print readings as JSON, for scripts");

@@ -23,6 +23,10 @@ struct GlobalOptions {
 /// Builds the whole command line; after a successful parse, action holds the chosen command.
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action);
 
+/// After a parse that chose no runnable subcommand: the message naming what is missing, such as
+/// "watchdog: a subcommand is required: get, set, enable or disable".
+std::string missing_subcommand_message(const CLI::App& app);
+
 /// A subcommand with its one-line description and, after the options in --help, examples.
 CLI::App* add_command(CLI::App& parent, const std::string& name, const std::string& description,
                       const std::string& examples);

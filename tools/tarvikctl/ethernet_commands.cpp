@@ -16,7 +16,6 @@ std::string selector_help() {
 void add_ip(CLI::App& app, CommandAction& action) {
   CLI::App* ip = add_command(app, "ip", "Read or set the board's three IPv4 addresses",
                              "  tarvikctl ip get\n  tarvikctl ip set 192.168.1.20 255.255.255.0 192.168.1.1");
-  ip->require_subcommand(1);
 
   auto get_selector = std::make_shared<std::string>("1");
   CLI::App* get = add_command(*ip, "get",

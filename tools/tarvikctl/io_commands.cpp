@@ -36,7 +36,6 @@ void add_relay(CLI::App& app, CommandAction& action) {
 void add_buzzer(CLI::App& app, CommandAction& action) {
   CLI::App* buzzer =
       add_command(app, "buzzer", "Read or drive the buzzer", "  tarvikctl buzzer get\n  tarvikctl buzzer set 1 0 0");
-  buzzer->require_subcommand(1);
   add_command(*buzzer, "get", "Show the buzzer's two state bytes", "  tarvikctl buzzer get --json")
       ->callback([&action] {
         action = [](CommandContext& context) { context.print(report_buzzer(read_buzzer(context.board()))); };

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     std::cerr << "tarvikctl: " << error.what() << "\n";
     return kExitUsage;
   }
+  if (!action) {
+    std::cerr << "tarvikctl: " << tarvikctl::missing_subcommand_message(app) << "\n";
+    return kExitUsage;
+  }
 
   try {
     return run(options, action);

@@ -27,7 +27,6 @@ void add_watchdog(CLI::App& app, CommandAction& action) {
   CLI::App* watchdog = add_command(app, "watchdog", "Read or set the watchdog times; enable or disable the watchdog",
                                    "  tarvikctl watchdog get\n  tarvikctl watchdog set 30 60\n"
                                    "  tarvikctl watchdog enable");
-  watchdog->require_subcommand(1);
 
   add_command(*watchdog, "get", "Show the four watchdog times", "  tarvikctl watchdog get --json")->callback([&action] {
     action = [](CommandContext& context) {
@@ -59,7 +58,6 @@ void add_watchdog(CLI::App& app, CommandAction& action) {
 void add_power_on_delay(CLI::App& app, CommandAction& action) {
   CLI::App* delay = add_command(app, "power-on-delay", "Read or set the two power-on delay times",
                                 "  tarvikctl power-on-delay get\n  tarvikctl power-on-delay set 5 10");
-  delay->require_subcommand(1);
 
   add_command(*delay, "get", "Show the two power-on delay times", "  tarvikctl power-on-delay get --json")
       ->callback([&action] {
@@ -90,7 +88,6 @@ void add_pc_reset(CLI::App& app, CommandAction& action) {
   CLI::App* pc_reset = add_command(app, "pc-reset", "Enable or disable the board's reset of the PC",
                                    "  tarvikctl pc-reset enable\n  tarvikctl pc-reset enable 500\n"
                                    "  tarvikctl pc-reset disable");
-  pc_reset->require_subcommand(1);
   for (const bool enable : {true, false}) {
     const char* name = enable ? "enable" : "disable";
     auto value = std::make_shared<std::string>("0");

@@ -1,0 +1,224 @@
+// The tarvikctl program end to end: tool, library, Linux provider, pseudo-terminal, simulator.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "tool_runner.h"
+
+namespace tarvikctl::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string joined(const Args& args) {
+  std::string text;
+  for (const std::string& arg : args) text += (text.empty() ? "" : " ") + arg;
+  return text;
+}
+
+Args simulated(Args args) {
+  args.insert(args.begin(), "--simulate");
+  return args;
+}
+
+struct CommandCase {
+  Args args;
+  bool prints;  // a read, or a write that shows the board's answer
+};
+
+// Every subcommand, in the form a user would first try it.
+const std::vector<CommandCase>& every_command() {
+  static const std::vector<CommandCase> cases{
+      {{"status"}, true},
+      {{"version"}, true},
+      {{"info"}, true},
+      {{"temp"}, true},
+      {{"watchdog", "get"}, true},
+      {{"watchdog", "set", "100", "50"}, false},
+      {{"watchdog", "enable"}, false},
+      {{"watchdog", "disable"}, false},
+      {{"power-on-delay", "get"}, true},
+      {{"power-on-delay", "set", "3", "4", "--flags", "1"}, true},
+      {{"power-on-delay", "set", "3", "4"}, false},
+      {{"pc-reset", "enable", "700"}, true},
+      {{"pc-reset", "disable"}, true},
+      {{"reset-count"}, true},
+      {{"inputs", "--select", "2"}, true},
+      {{"relay", "1"}, true},
+      {{"buzzer", "get"}, true},
+      {{"buzzer", "set", "3", "10", "20"}, false},
+      {{"temp-offset"}, true},
+      {{"temp-offset", "3"}, true},
+      {{"relay-pulse", "7"}, true},
+      {{"user-code", "0011223344556677"}, true},
+      {{"usb-suspend", "1"}, true},
+      {{"ether-allowed"}, true},
+      {{"ip", "get", "--selector", "0"}, true},
+      {{"ip", "set", "10.0.0.2", "255.0.0.0", "10.0.0.1"}, false},
+      {{"udp-port", "8000"}, true},
+      {{"ether-reset"}, false},
+  };
+  return cases;
+}
+
+TEST(TarvikctlProgram, EveryCommandRunsAgainstTheSimulatorWithAndWithoutJson) {
+  for (const CommandCase& command : every_command()) {
+    for (const bool json : {false, true}) {
+      Args args = simulated(command.args);
+      if (json) args.push_back("--json");
+      SCOPED_TRACE(joined(args));
+      const ToolRun run = run_tarvikctl(args);
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(!run.out.empty(), command.prints) << run.out;
+      if (json && command.prints) {
+        EXPECT_NO_THROW({ EXPECT_TRUE(nlohmann::json::parse(run.out).is_object()); }) << run.out;
+      }
+    }
+  }
+}
+
+TEST(TarvikctlProgram, StatusShowsEverySectionAsTextAndAsJson) {
+  const ToolRun text = run_tarvikctl({"--simulate", "status"});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  for (const char* line :
+       {"Versions\n", "  Library             01.03.00 (0x00010300)\n", "Board\n", "  MAC address         ",
+        "Temperature\n", "Watchdog\n", "Stored settings\n", "Ethernet\n", "    IP address 1      "}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << "no \"" << line << "\" in\n" << text.out;
+  }
+  const ToolRun json = run_tarvikctl({"status", "--simulate", "--json"});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const nlohmann::json status = nlohmann::json::parse(json.out);
+  EXPECT_EQ(status["versions"]["library"], "01.03.00");
+  EXPECT_TRUE(status["board"]["mac"].is_string());
+  EXPECT_TRUE(status["temperature"]["temperature"].is_number_integer());
+  EXPECT_TRUE(status["ethernet"]["ip_selector_0"]["address_1"].is_string());
+}
+
+class StateFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = std::filesystem::temp_directory_path() / ("tarvikctl-state-" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(path_);
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+
+  nlohmann::json run_json(Args args) {
+    args.insert(args.begin(), {"--simulate", "--state", path_.string(), "--json"});
+    const ToolRun run = run_tarvikctl(args);
+    EXPECT_EQ(run.exit_code, 0) << joined(args) << "\n" << run.err;
+    return run.out.empty() ? nlohmann::json() : nlohmann::json::parse(run.out);
+  }
+
+  std::filesystem::path path_;
+};
+
+// Each run starts and stops its own simulator, so a value that reads back in a later run went to
+// the board and was kept.
+TEST_F(StateFile, ValuesSetInOneRunReadBackInTheNext) {
+  run_json({"udp-port", "65535"});
+  run_json({"user-code", "00:01:02:03:fe:ff:10:20"});
+  run_json({"ether-allowed", "0102030405060708"});
+  run_json({"ip", "set", "10.1.2.3", "255.255.0.0", "10.1.0.1", "--selector", "0"});
+  run_json({"temp-offset", "31"});
+
+  EXPECT_EQ(run_json({"udp-port"})["udp_port"], 65535);
+  EXPECT_EQ(run_json({"user-code"})["user_code"], "00010203feff1020");
+  EXPECT_EQ(run_json({"ether-allowed"})["ether_allowed"], "0102030405060708");
+  const nlohmann::json ip = run_json({"ip", "get", "--selector", "0"});
+  EXPECT_EQ(ip["address_1"], "10.1.2.3");
+  EXPECT_EQ(ip["address_2"], "255.255.0.0");
+  EXPECT_EQ(ip["address_3"], "10.1.0.1");
+  EXPECT_EQ(run_json({"temp-offset"})["temp_offset"], 31);
+}
+
+TEST(TarvikctlProgram, BadValuesExitTwoNamingTheValueAndTheRange) {
+  const struct {
+    Args args;
+    const char* message;
+  } cases[] = {
+      {{"udp-port", "65536"}, "UDP port: \"65536\" is out of range; it takes a whole number from 0 to 65535"},
+      {{"temp-offset", "32"}, "temperature offset: \"32\" is out of range; it takes a whole number from 0 to 31"},
+      {{"watchdog", "set", "-1", "5"}, "watchdog time 1: \"-1\" is out of range"},
+      {{"watchdog", "set", "5", "ten"}, "watchdog time 2: \"ten\" is not a number"},
+      {{"buzzer", "set", "1", "2", "256"}, "buzzer byte 2: \"256\" is out of range"},
+      {{"ip", "set", "1.2.3.4", "1.2.3.300", "1.1.1.1"}, "IP address 2: \"1.2.3.300\" is not an IPv4 address"},
+      {{"user-code", "0011"}, "USB user code: \"0011\" is not 8 bytes of hex"},
+      {{"watchdog", "set", "5"}, "TIME2 is required"},
+      {{"no-such-command"}, "not expected: no-such-command"},
+      {{"watchdog"}, "watchdog needs a subcommand: get, set, enable or disable"},
+      {{"--state", "x.json", "status"}, "--state requires --simulate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const ToolRun run = run_tarvikctl(c.args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(TarvikctlProgram, AMisbehavingBoardExitsOneWithTheLibraryTexts) {
+  const struct {
+    const char* fault;
+    const char* status_line;
+    const char* texts;
+  } cases[] = {
+      {"silent", "WD_GetTempTickle failed: WD_ERR_READ (8)",
+       "  error text: WD Read Count Fail - RxCount = 0\n  info text:  Bytes read should be = 8\n"},
+      {"bad-checksum", "WD_GetTempTickle failed: WD_ERR_REPLY_CHECKSUM (10)",
+       "  error text: ** ERROR ** in TarvikBuffTxRX() - CheckSum Error\n  info text:  (empty)\n"},
+      {"unknown-command", "WD_GetTempTickle failed: WD_ERR_BAD_COMMAND (12)",
+       "  error text: Invalid command - WD may need newer firmware\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const ToolRun run = run_tarvikctl({"--simulate", "--simulate-fault", c.fault, "temp"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.status_line), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.texts), std::string::npos) << run.err;
+  }
+}
+
+TEST(TarvikctlProgram, NoBoardExitsOneWithAHintButVersionStillShowsTheDriver) {
+  const Environment no_board{{"TARVIK_D2XX_PORT", "/nonexistent/ttyUSB9"}};
+  const ToolRun status = run_tarvikctl({"status"}, no_board);
+  EXPECT_EQ(status.exit_code, 1);
+  EXPECT_NE(status.err.find("WD_Open failed: WD_ERR_NOT_FOUND (3)"), std::string::npos) << status.err;
+  EXPECT_NE(status.err.find("info text:  D2xx Dll Version = 0x"), std::string::npos) << status.err;
+  EXPECT_NE(status.err.find("hint: TARVIK_D2XX_PORT is set to /nonexistent/ttyUSB9, which does not exist"),
+            std::string::npos)
+      << status.err;
+
+  const ToolRun version = run_tarvikctl({"version", "--json"}, no_board);
+  EXPECT_EQ(version.exit_code, 0) << version.err;
+  const nlohmann::json versions = nlohmann::json::parse(version.out);
+  EXPECT_EQ(versions["library"], "01.03.00");
+  EXPECT_TRUE(versions["d2xx"].is_string());
+}
+
+TEST(TarvikctlProgram, MetricsAreInTheTextExpositionFormat) {
+  const ToolRun run = run_tarvikctl({"--simulate", "metrics"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::regex sample(R"([a-z_]+(\{([a-z_][a-z0-9_]*="[^"\\]*",?)+\})? -?[0-9]+)");
+  const std::regex comment(R"(# (HELP|TYPE) [a-z_]+ .+)");
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(std::regex_match(line, sample) || std::regex_match(line, comment)) << line;
+  }
+  EXPECT_NE(run.out.find("\ntarvik_up 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\ntarvik_watchdog_time{timer=\"4\"} "), std::string::npos) << run.out;
+
+  const ToolRun silent = run_tarvikctl({"--simulate", "--simulate-fault", "silent", "metrics"});
+  EXPECT_EQ(silent.exit_code, 1);
+  EXPECT_NE(silent.out.find("\ntarvik_up 0\n"), std::string::npos) << silent.out;
+}
+
+}  // namespace
+}  // namespace tarvikctl::testing
