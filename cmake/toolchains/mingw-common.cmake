@@ -15,6 +15,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# gcc 12 reports array bounds, restrict and string overread violations inside libstdc++'s inlined vector and string
+# copies (std::vector::insert, std::string::append) that cannot happen, for this target at any
+# optimisation level; the Linux builds keep both warnings.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-array-bounds -Wno-restrict -Wno-stringop-overread -Wno-stringop-overflow")
+
 # No MinGW runtime DLL beside any program or library of ours: a Windows user gets only system
 # DLLs and FTD2XX.dll as imports.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
