@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -78,7 +79,7 @@ int run(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--fault-every", options.fault.every, "Apply the fault to every Nth request")
       ->type_name("N")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{std::numeric_limits<std::uint32_t>::max()}))
       ->capture_default_str();
   app.add_flag("--log", options.log, "Write each frame in hex on stderr (rx ..., tx ...)");
   CLI11_PARSE(app, argc, argv);

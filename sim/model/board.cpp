@@ -26,7 +26,8 @@ void Board::catchUp(Millis now) {
 }
 
 Bytes Board::answer(const ParsedFrame& request) {
-  if (!request.checksumOk || request.bytes.size() < 4) return makeErrorReply(kStatusBadChecksum);
+  const bool framed = request.bytes.size() >= 4 && request.bytes.size() == request.bytes[1] + 3u;
+  if (!request.checksumOk || !framed) return makeErrorReply(kStatusBadChecksum);
   const Command* command = findCommand(request.bytes[2]);
   if (command == nullptr || command->n != request.bytes[1]) return makeErrorReply(kStatusUnknownCommand);
 

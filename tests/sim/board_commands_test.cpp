@@ -51,10 +51,31 @@ TEST_F(BoardTest, RefusesBadChecksumsUnknownCodesAndWrongLengths) {
       {"unknown code 0x85", parsed(request({0x85, 0x00, 0x00})), kStatusUnknownCommand},
       {"0x07 with no parameter", parsed(request({0x07})), kStatusUnknownCommand},
       {"0x02 with a parameter", parsed(request({0x02, 0x00})), kStatusUnknownCommand},
+      {"frame shorter than its length byte", {{0x01, 0x02, 0x02, 0x6C}, true}, kStatusBadChecksum},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(board.answer(c.frame), makeErrorReply(c.status));
+  }
+}
+
+// Any code with any length and any parameter bytes gets either its full reply or an error reply.
+TEST_F(BoardTest, AnswersEveryPossibleRequestWithAWellFormedReply) {
+  std::uint8_t fill = 0;
+  for (int code = 0; code <= 0xFF; ++code) {
+    for (std::uint8_t n = 1; n <= kMaxRequestN; ++n) {
+      Bytes codeAndParams(n);
+      codeAndParams[0] = static_cast<std::uint8_t>(code);
+      for (std::size_t i = 1; i < n; ++i) codeAndParams[i] = fill += 37;
+      Bytes reply = send(codeAndParams);
+      const Command* command = findCommand(static_cast<std::uint8_t>(code));
+      if (command != nullptr && command->n == n) {
+        ASSERT_EQ(reply.size(), command->r + 3u) << code;
+        ASSERT_TRUE(hasValidChecksum(reply)) << code;
+      } else {
+        ASSERT_EQ(reply, makeErrorReply(kStatusUnknownCommand)) << code << " " << int{n};
+      }
+    }
   }
 }
 
