@@ -7,6 +7,7 @@
 // --trace writes every call, warm-up ones included, as one JSON line with its start and end on
 // the monotonic clock, to line up with what a board of our own saw of the same call.
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +64,13 @@ std::string providerPath() {
   return info.dli_fname;
 }
 
+// User and system time of this process: what the calls cost the host, whatever they waited for.
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double quantile(const std::vector<double>& sorted, double q) {
   const auto index = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
   return sorted[index];
@@ -96,6 +104,7 @@ bool measure(const BoardCall& call, WD_HANDLE board, const Options& options, con
   }
   std::vector<double> seconds;
   seconds.reserve(static_cast<std::size_t>(options.calls));
+  const double cpuStart = processCpuSeconds();
   const Clock::time_point runStart = Clock::now();
   for (long i = 0; i < options.calls; ++i) {
     const Clock::time_point start = Clock::now();
@@ -103,14 +112,15 @@ bool measure(const BoardCall& call, WD_HANDLE board, const Options& options, con
     seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
   const double total = std::chrono::duration<double>(Clock::now() - runStart).count();
+  const double cpu = processCpuSeconds() - cpuStart;
   std::sort(seconds.begin(), seconds.end());
   std::printf(
       "{\"command\": \"%s\", \"status\": %d, \"request_bytes\": %u, \"reply_bytes\": %u, \"line_limit_s\": %.9f, "
       "\"calls\": %ld, \"total_s\": %.9f, \"min_s\": %.9f, \"p10_s\": %.9f, \"median_s\": %.9f, \"p90_s\": %.9f, "
-      "\"max_s\": %.9f, \"provider\": \"%s\"}\n",
+      "\"max_s\": %.9f, \"cpu_s\": %.9f, \"provider\": \"%s\"}\n",
       std::string(call.name).c_str(), options.expect, call.requestLength + 3u, call.replyLength + 3u,
       tarvik::bench::lineLimitSeconds(call), options.calls, total, seconds.front(), quantile(seconds, 0.1),
-      quantile(seconds, 0.5), quantile(seconds, 0.9), seconds.back(), provider.c_str());
+      quantile(seconds, 0.5), quantile(seconds, 0.9), seconds.back(), cpu, provider.c_str());
   std::fflush(stdout);
   return true;
 }

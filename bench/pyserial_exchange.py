@@ -52,12 +52,14 @@ def measure(port, name, calls, warmup):
     for _ in range(warmup):
         call(port, frame, expected)
     seconds = []
+    cpu_start = time.process_time()
     run_start = time.monotonic()
     for _ in range(calls):
         start = time.monotonic()
         call(port, frame, expected)
         seconds.append(time.monotonic() - start)
     total = time.monotonic() - run_start
+    cpu = time.process_time() - cpu_start
     seconds.sort()
 
     def quantile(q):
@@ -76,6 +78,7 @@ def measure(port, name, calls, warmup):
         "median_s": quantile(0.5),
         "p90_s": quantile(0.9),
         "max_s": seconds[-1],
+        "cpu_s": cpu,
         "provider": f"pyserial {serial.__version__}",
     }
 

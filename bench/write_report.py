@@ -1,0 +1,342 @@
+#!/usr/bin/python3
+"""Turns the results of run_benchmarks.py into docs/performance.md (written to stdout).
+
+    write_report.py RESULTS_DIR > docs/performance.md
+"""
+import json
+import math
+import os
+import statistics
+import sys
+
+REPRESENTATIVE = ["WD_GetTempTickle", "WD_GetDeviceInfo", "WD_GetWdogTimes", "WD_GetIpAddresses"]
+TIMEOUT_MS = 750.0
+
+
+def load(results, name):
+    with open(os.path.join(results, name)) as source:
+        return json.load(source)
+
+
+def table(header, rows, numbers=True):
+    """A Markdown table; every column after the first is right-aligned when `numbers`."""
+    align = ["---" if i == 0 or not numbers else "---:" for i in range(len(header))]
+    lines = ["| " + " | ".join(header) + " |", "|" + "|".join(align) + "|"]
+    lines += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in rows]
+    return "\n".join(lines) + "\n"
+
+
+def fmt(value, digits=1):
+    return f"{value:,.{digits}f}"
+
+
+def median(values):
+    return statistics.median(values) if values else math.nan
+
+
+def by_command(rows):
+    return {row["command"]: row for row in rows}
+
+
+def rounds(rows, command, key):
+    return [key(row) for row in rows if row["command"] == command]
+
+
+def linear_fit(xs, ys):
+    mean_x, mean_y = statistics.fmean(xs), statistics.fmean(ys)
+    slope = sum((x - mean_x) * (y - mean_y) for x, y in zip(xs, ys)) / sum((x - mean_x) ** 2 for x in xs)
+    return mean_y - slope * mean_x, slope
+
+
+class Report:
+    def __init__(self, results):
+        self.machine = load(results, "machine.json")
+        self.library = load(results, "library_cost.json")
+        self.instructions = load(results, "instructions.json")
+        self.fast_ours = load(results, "fast_library.json")
+        self.fast_theirs = load(results, "fast_pyserial.json")
+        self.fast_all = load(results, "fast_all_commands.json")
+        self.paced_sim = load(results, "paced_simulator.json")
+        self.paced_py = load(results, "paced_pyserial.json")
+        self.paced_peer = load(results, "paced_peer.json")
+        self.peer_calls = load(results, "paced_peer_calls.json")
+        self.time_outs = load(results, "time_outs.json")
+        self.out = []
+
+    def add(self, text=""):
+        self.out.append(text)
+
+    # --- the figures -------------------------------------------------------------------------
+
+    def library_rows(self):
+        """The board commands' medians; the provider's own row is apart."""
+        medians = [b for b in self.library["benchmarks"] if b.get("aggregate_name") == "median"]
+        return {b["run_name"]: b for b in medians if b["run_name"].startswith("WD_")}
+
+    def provider_alone(self):
+        return [b for b in self.library["benchmarks"]
+                if b.get("aggregate_name") == "median" and b["run_name"].startswith("provider_alone")]
+
+    def calls_per_second(self, rows, command):
+        return median(rounds(rows, command, lambda r: r["calls"] / r["total_s"]))
+
+    def cpu_per_call_us(self, rows, command):
+        return median(rounds(rows, command, lambda r: r["cpu_s"] / r["calls"] * 1e6))
+
+    def latency_us(self, rows, command):
+        return median(rounds(rows, command, lambda r: r["median_s"] * 1e6))
+
+    def ratios(self, rows):
+        return {r["command"]: r["median_s"] / r["line_limit_s"] for r in rows}
+
+    def decomposition(self, command):
+        calls = self.peer_calls[command]
+        return {
+            "pickup": median([(c["in_ns"] - c["start_ns"]) / 1e3 for c in calls]),
+            "late": median([(c["last_sent_ns"] - c["last_due_ns"]) / 1e3 for c in calls]),
+            "delivery": median([(c["end_ns"] - c["last_sent_ns"]) / 1e3 for c in calls]),
+            "line": median([(c["last_due_ns"] - c["in_ns"]) / 1e3 for c in calls]),
+            "total": median([(c["end_ns"] - c["start_ns"]) / 1e3 for c in calls]),
+        }
+
+    # --- the sections ------------------------------------------------------------------------
+
+    def header(self):
+        m = self.machine
+        self.add("# Performance")
+        self.add()
+        self.add("What one board call costs, next to the serial line's own limit and next to the same exchange "
+                 "written in Python with pyserial. A call's time is bound by the line: at 18468 baud and 10 bits a "
+                 "byte, a call that moves N+3 request and R+3 reply bytes cannot finish in less than "
+                 "(N+3 + R+3) × 10 / 18468 s. Everything the library and the provider add on top is our cost.")
+        self.add()
+        self.add(f"Written by `scripts/bench` at commit `{m['commit']}`. No figure here is a pass or a fail: the "
+                 "absolute times belong to this machine on this day; read the ratios and the instruction counts, "
+                 "which carry over.")
+        self.add()
+        self.add("## Machine")
+        self.add()
+        self.add(table(["", ""], [
+            ["CPU", m["cpu"]], ["Cores", m["cores"]], ["Kernel", m["kernel"]], ["System", m["system"]],
+            ["Compiler", m["compiler"]], ["C library", f"glibc {m['libc']}"], ["Python", m["python"]],
+            ["Valgrind", m["valgrind"]], ["Load average at start", fmt(m["load"], 2)],
+        ], numbers=False))
+        self.add("The machine is shared with other work while the benchmarks run; the end-to-end figures are "
+                 "medians over several rounds for that reason.")
+        self.add()
+
+    def summary(self):
+        ins = by_command(self.instructions)
+        lib = self.library_rows()
+        allocations = max(b["allocs_per_call"] for b in lib.values())
+        sim = self.ratios(self.paced_sim)
+        silent = [r for r in self.time_outs if r["board"].startswith("simulator")]
+        self.add("## The figures to quote")
+        self.add()
+        for name in ("WD_GetTempTickle", "WD_GetDeviceInfo"):
+            row = ins[name]
+            self.add(f"- Instructions per call, `{name}`: **{fmt(row['library'], 0)}** in the library "
+                     f"({fmt(row['instructions_per_call'], 0)} with the instant provider's "
+                     f"{fmt(row['provider'], 0)}).")
+        self.add(f"- Heap allocations per call: **{fmt(allocations, 0)}** in every one of the {len(lib)} board "
+                 "commands (the largest count over all of them).")
+        for name in ("WD_GetTempTickle", "WD_GetDeviceInfo"):
+            ours = self.calls_per_second(self.fast_ours, name)
+            theirs = self.calls_per_second(self.fast_theirs, name)
+            self.add(f"- End to end with the simulator answering at once, `{name}`: **{fmt(ours, 0)}** calls/s "
+                     f"through the library and our Linux provider, {fmt(theirs, 0)} calls/s with pyserial: "
+                     f"**{fmt(ours / theirs, 2)}×**; host CPU per call {fmt(self.cpu_per_call_us(self.fast_ours, name))} µs "
+                     f"against {fmt(self.cpu_per_call_us(self.fast_theirs, name))} µs.")
+        self.add(f"- Paced at the line's speed: latency / line limit **{fmt(sim['WD_GetTempTickle'], 3)}** for "
+                 f"`WD_GetTempTickle`, **{fmt(sim['WD_GetDeviceInfo'], 3)}** for `WD_GetDeviceInfo`; "
+                 f"{fmt(min(sim.values()), 3)} to {fmt(max(sim.values()), 3)} over all {len(sim)} commands.")
+        for row in silent:
+            self.add(f"- A silent board, `{row['command']}`: **{fmt(row['median_s'] * 1e3, 2)} ms** (median of "
+                     f"{row['calls']}; longest {fmt(row['max_s'] * 1e3, 2)} ms), status {row['status']}.")
+        self.add()
+
+    def library_section(self):
+        lib = self.library_rows()
+        self.add("## 1. The library's own cost, in process")
+        self.add()
+        self.add("Google Benchmark (`bench/library_cost.cpp`) against the instant provider "
+                 "(`bench/instant_provider/`), a `libftd2xx.so` whose board answers every request at once with a "
+                 "valid reply computed from its command code: no system call, no wait. Allocations are counted by "
+                 "the program's own malloc family and operator new, which every library in the process is bound "
+                 "to; the program checks at start that the hook sees allocations and that the library reaches the "
+                 "instant provider. Median of 5 repetitions.")
+        self.add()
+        rows = []
+        for name, b in lib.items():
+            rows.append([f"`{name}`", int(b["line_bytes"]), fmt(b["real_time"]), fmt(b["allocs_per_call"], 0)])
+        self.add(table(["Command", "Bytes on the line", "ns per call", "Allocations per call"], rows))
+        alone = self.provider_alone()
+        if alone:
+            self.add(f"The instant provider alone, for the purge, write and read of `WD_GetTempTickle`'s frames, "
+                     f"takes {fmt(alone[0]['real_time'])} ns of each figure above.")
+            self.add()
+
+    def instructions_section(self):
+        self.add("## 2. Instructions per call")
+        self.add()
+        self.add("`valgrind --tool=callgrind` on `bench/call_driver` (the instant provider again), collecting only "
+                 "inside the `WD_` function, run with 1000 and 2000 calls: the difference over 1000 is one call, "
+                 "free of start-up, open and lazy binding. The provider's share is everything under its FT_ "
+                 "calls; the library's is the rest, C library functions it calls included.")
+        self.add()
+        rows = [[f"`{r['command']}`", r["request_bytes"] + r["reply_bytes"], fmt(r["library"], 0),
+                 fmt(r["provider"], 0), fmt(r["instructions_per_call"], 0)] for r in self.instructions]
+        self.add(table(["Command", "Bytes on the line", "Library", "Provider", "Total"], rows))
+        xs = [r["request_bytes"] + r["reply_bytes"] for r in self.instructions]
+        ys = [r["library"] for r in self.instructions]
+        base, per_byte = linear_fit(xs, ys)
+        worst = max(abs(y - (base + per_byte * x)) for x, y in zip(xs, ys))
+        self.add(f"Fitted over all commands, the library's count is {fmt(base, 0)} + {fmt(per_byte, 2)} × (bytes "
+                 f"on the line), within {fmt(worst, 0)} instructions for every command; what is left over is each "
+                 "command's own decoding (the device info record's flags, the reversed Ethernet bytes).")
+        self.add()
+        for name in ("WD_GetTempTickle", "WD_GetDeviceInfo"):
+            row = by_command(self.instructions)[name]
+            parts = [[f"`{function}`", fmt(cost, 0)] for function, cost in row["library_functions"].items()]
+            self.add(f"Where `{name}`'s {fmt(row['library'], 0)} library instructions go (self cost):")
+            self.add()
+            self.add(table(["Function", "Instructions"], parts))
+
+    def fast_section(self):
+        self.add("## 3. End to end, the simulator answering at once")
+        self.add()
+        self.add("`bench/end_to_end` calls through the library and our Linux provider (`providers/linux`, chosen "
+                 "with `LD_LIBRARY_PATH`) on the simulator's pseudo-terminal (`tarvik-boardsim`, found through "
+                 "`TARVIK_D2XX_PORT`). In the same run and on the same terminal, `bench/pyserial_exchange.py` does "
+                 "the exchange the way many users would write it: pyserial at 18468 baud, a 0.75 s time-out, write "
+                 "the frame, read R+3 bytes, check the checksum. The two alternate for "
+                 f"{len(set(r['round'] for r in self.fast_ours))} rounds of {self.fast_ours[0]['calls']} calls per "
+                 "command; the table gives the medians over the rounds. Host CPU is the calling process's user "
+                 "and system time.")
+        self.add()
+        rows = []
+        for name in REPRESENTATIVE:
+            ours, theirs = self.calls_per_second(self.fast_ours, name), self.calls_per_second(self.fast_theirs, name)
+            cpu_ours, cpu_theirs = self.cpu_per_call_us(self.fast_ours, name), self.cpu_per_call_us(self.fast_theirs, name)
+            rows.append([f"`{name}`", fmt(self.latency_us(self.fast_ours, name)), fmt(ours, 0), fmt(cpu_ours),
+                         fmt(self.latency_us(self.fast_theirs, name)), fmt(theirs, 0), fmt(cpu_theirs),
+                         fmt(ours / theirs, 2), fmt(cpu_theirs / cpu_ours, 2)])
+        self.add(table(["Command", "Ours: median µs", "Ours: calls/s", "Ours: CPU µs/call", "pyserial: median µs",
+                        "pyserial: calls/s", "pyserial: CPU µs/call", "Calls/s ratio", "CPU ratio (pyserial/ours)"],
+                       rows))
+        self.add("Every command, through the library and our provider, in one run:")
+        self.add()
+        rows = [[f"`{r['command']}`", r["request_bytes"] + r["reply_bytes"], fmt(r["median_s"] * 1e6),
+                 fmt(r["p90_s"] * 1e6), fmt(r["calls"] / r["total_s"], 0)] for r in self.fast_all]
+        self.add(table(["Command", "Bytes on the line", "Median µs", "90th percentile µs", "Calls/s"], rows))
+
+    def paced_section(self):
+        sim, peer, py = self.ratios(self.paced_sim), self.ratios(self.paced_peer), self.ratios(self.paced_py)
+        self.add("## 4. End to end, paced at the line's speed")
+        self.add()
+        self.add("The simulator with `--pace` delivers each reply byte when it would have left a real line: after "
+                 "the request's own line time, one byte every 10 / 18468 s. The line limit is "
+                 "(N+3 + R+3) × 10 / 18468 s. For a floor, `bench/line_peer --line` is a board of our own with the "
+                 "same schedule, a timer slack of 1 ns and nothing else to do. "
+                 f"{self.paced_sim[0]['calls']} calls per command; ratios of the median.")
+        self.add()
+        rows = []
+        for r in self.paced_sim:
+            name = r["command"]
+            rows.append([f"`{name}`", r["request_bytes"] + r["reply_bytes"], fmt(r["line_limit_s"] * 1e3, 3),
+                         fmt(r["median_s"] * 1e3, 3), fmt(sim[name], 3), fmt(r["p90_s"] / r["line_limit_s"], 3),
+                         fmt((r["median_s"] - r["line_limit_s"]) * 1e6, 0), fmt(peer[name], 3),
+                         fmt(py[name], 3) if name in py else ""])
+        self.add(table(["Command", "Bytes", "Line limit ms", "Simulator: median ms", "Ratio", "Ratio at 90th pct",
+                        "µs over", "Our peer: ratio", "pyserial: ratio"], rows))
+        over_sim = [(r["median_s"] - r["line_limit_s"]) * 1e6 for r in self.paced_sim]
+        over_peer = [(r["median_s"] - r["line_limit_s"]) * 1e6 for r in self.paced_peer]
+        xs = [r["request_bytes"] + r["reply_bytes"] for r in self.paced_sim]
+        base, per_byte = linear_fit(xs, over_sim)
+        self.add(f"The time over the line is a constant: {fmt(median(over_sim), 0)} µs (median over the commands) "
+                 f"with the simulator, {fmt(median(over_peer), 0)} µs with our own peer; fitted against the frame "
+                 f"length it grows by {fmt(per_byte, 2)} µs a byte, nothing next to the line's 541.5 µs. So the "
+                 "ratio is worst for the shortest frames.")
+        self.add()
+        self.add("Where the time over the line goes, from the clocks of both sides (the host's calls and our peer "
+                 "board, one monotonic clock), medians in µs:")
+        self.add()
+        rows = []
+        for name in REPRESENTATIVE:
+            d = self.decomposition(name)
+            rows.append([f"`{name}`", fmt(d["pickup"]), fmt(d["late"]), fmt(d["delivery"]),
+                         fmt(d["total"] - d["line"])])
+        self.add(table(["Command", "Call start → request at the board", "Last byte sent late by",
+                        "Last byte sent → call returns", "Total over the line"], rows))
+        limits = {r["command"]: r["line_limit_s"] * 1e9 for r in self.paced_peer}
+        drift = max(abs((c["last_due_ns"] - c["in_ns"]) - limits[name])
+                    for name in REPRESENTATIVE for c in self.peer_calls[name])
+        self.add(f"Our peer's schedule itself (request in → last byte due) is the line limit within {fmt(drift, 0)} ns. "
+                 "The first column holds the library's work before the write, the purge, the write, the "
+                 "pseudo-terminal's hand-over and the board's wake-up; the second the board's own timer wake-up; "
+                 "the third the hand-over back, the host's wake-up from `poll` and the library's check of the reply. "
+                 "The library's and the provider's own work is a few µs of it (sections 1 and 3): the rest is the "
+                 "kernel waking three sleeping threads per call.")
+        self.add()
+
+    def time_out_section(self):
+        self.add("## 5. Time-outs")
+        self.add()
+        self.add("The library sets 750 ms for the read. A silent board is the simulator with `--fault silent`; a "
+                 "trickling board is `bench/line_peer --trickle-us U`, which sends one reply byte every U µs from "
+                 "the moment the request is in. A board trickling slower than the time-out must still end the call "
+                 "at 750 ms: the time-out is a total for the read, not a gap between bytes.")
+        self.add()
+        rows = []
+        for r in self.time_outs:
+            if r["byte_interval_ms"] is None:
+                expected = TIMEOUT_MS
+            else:
+                expected = min(TIMEOUT_MS, r["reply_bytes"] * r["byte_interval_ms"])
+            rows.append([r["board"], f"`{r['command']}`", r["status"], fmt(expected, 1), fmt(r["median_s"] * 1e3, 2),
+                         fmt(r["max_s"] * 1e3, 2), fmt(r["median_s"] * 1e3 - expected, 2)])
+        self.add(table(["Board", "Command", "Status", "Expected ms", "Median ms", "Longest ms", "Median over expected ms"],
+                       rows))
+
+    def reproduce(self):
+        self.add("## How to reproduce")
+        self.add()
+        self.add("```sh\nscripts/bench            # builds build/bench (Release), runs everything, rewrites this file\n```")
+        self.add()
+        self.add("The pieces on their own, from a build in `build/bench`:")
+        self.add()
+        self.add("```sh\n"
+                 "build/bench/bench/library_cost                                   # section 1\n"
+                 "bench/instructions_per_call.py build/bench/bench/call_driver     # section 2\n"
+                 "port=$(build/bench/sim/tarvik-boardsim & ...)                    # prints the terminal on its first line\n"
+                 "TARVIK_D2XX_PORT=$port LD_LIBRARY_PATH=build/bench/providers/linux \\\n"
+                 "  build/bench/bench/end_to_end --calls 2000 WD_GetTempTickle      # sections 3 to 5\n"
+                 "bench/pyserial_exchange.py $port --calls 2000 WD_GetTempTickle   # section 3\n"
+                 "build/bench/bench/line_peer --line | --trickle-us 5000           # our own board\n"
+                 "```")
+        self.add()
+        self.add("`bench/run_benchmarks.py BUILD RESULTS` runs them all and keeps the raw figures as JSON in "
+                 "RESULTS; `bench/write_report.py RESULTS` writes this page from them.")
+
+    def render(self):
+        self.header()
+        self.summary()
+        self.library_section()
+        self.instructions_section()
+        self.fast_section()
+        self.paced_section()
+        self.time_out_section()
+        self.reproduce()
+        return "\n".join(self.out).rstrip() + "\n"
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    sys.stdout.write(Report(sys.argv[1]).render())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
