@@ -237,6 +237,16 @@ TEST_F(Open, OverAnOpenConnectionClosesItFirst) {
   EXPECT_TRUE(commandWorks(second));
 }
 
+TEST_F(Open, OverAnOpenConnectionKeepsTheHandleValidWhenTheDriverGivesItAgain) {
+  WD_HANDLE first = nullptr;
+  ASSERT_EQ(WD_Open(&first), WD_OK);
+  fake_d2xx_set_next_handle(reinterpret_cast<uintptr_t>(first));
+  WD_HANDLE second = nullptr;
+  ASSERT_EQ(WD_Open(&second), WD_OK);
+  EXPECT_EQ(second, first);
+  EXPECT_TRUE(commandWorks(first));
+}
+
 TEST_F(Open, OverAnOpenConnectionIgnoresTheOldClearRtsResult) {
   WD_HANDLE first = nullptr;
   ASSERT_EQ(WD_Open(&first), WD_OK);

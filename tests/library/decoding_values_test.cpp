@@ -127,9 +127,21 @@ std::ostream& operator<<(std::ostream& out, const FlagOutCase& c) {
 
 class FlagOut : public OpenLibraryTest, public ::testing::WithParamInterface<FlagOutCase> {};
 
+// Reply data whose D4 is `d4` while bit 0 of D3 and of the checksum, its neighbours, is the
+// opposite of bit 0 of D4, so that a look at the wrong byte shows. D0 to D3 are not read.
+Bytes replyAround(uint8_t d4) {
+  const uint8_t other = (d4 & 0x01) ? 0xFE : 0xFF;
+  for (uint8_t d0 : {uint8_t{0xFE}, uint8_t{0xFF}}) {
+    Bytes reply = replyFrame({d0, 0xFF, 0xFF, other, d4});
+    if ((reply.back() & 0x01) != (d4 & 0x01)) return reply;
+  }
+  ADD_FAILURE() << "no reply fits";
+  return {};
+}
+
 TEST_P(FlagOut, IsSetToOneOnlyWhenBothBitsAreSetAndNeverCleared) {
   const FlagOutCase& c = GetParam();
-  queueReply(replyFrame({0xFF, 0xFF, 0xFF, 0xFF, c.d4}));
+  queueReply(replyAround(c.d4));
   int32_t flagOut = c.before;
   ASSERT_EQ(WD_SetPowerOnDlyTimes(handle, 100, 200, c.flags, &flagOut), WD_OK);
   EXPECT_EQ(flagOut, c.after);

@@ -242,6 +242,32 @@ TEST_P(Replies, AreJudgedByCountStatusByteAndChecksum) {
 
 INSTANTIATE_TEST_SUITE_P(Exchange, Replies, ::testing::ValuesIn(replyCases()), ParamName{});
 
+// The reply buffer starts each exchange empty: what an earlier reply left in it never counts,
+// even when the driver reports bytes it did not deliver.
+class StaleReply : public OpenLibraryTest {};
+
+TEST_F(StaleReply, IsNotTakenForBytesTheDriverReportsButNeverDelivered) {
+  int32_t temperature = 0, tickle = 0, extra = 0;
+  queue(goodReply());
+  ASSERT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_OK);
+
+  fake_d2xx_misreport_next_count(FAKE_D2XX_READ, 8);
+  temperature = tickle = extra = -7;
+  EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_REPLY_CHECKSUM);
+  EXPECT_EQ(temperature, -7);
+}
+
+TEST_F(StaleReply, StatusByteOfAnEarlierReplyDoesNotCount) {
+  int32_t temperature = 0, tickle = 0, extra = 0;
+  queue(replyFrame(kData, 0xF0));
+  ASSERT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_REQUEST_CHECKSUM);
+
+  queue({0x01, 0x01});
+  fake_d2xx_misreport_next_count(FAKE_D2XX_READ, 3);
+  EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_READ);
+  EXPECT_EQ(texts(), (Texts{"WD Read Count Fail - RxCount = 3", kExpected8}));
+}
+
 class LateBytes : public OpenLibraryTest {};
 
 TEST_F(LateBytes, AreDiscardedByTheNextPurgeAndNeverTakenForItsReply) {

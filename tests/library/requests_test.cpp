@@ -19,6 +19,20 @@ TEST_P(Requests, GoOutWholeAfterAPurgeAndReadTheirReplyLength) {
   EXPECT_EQ(texts(), (Texts{"", ""}));
 }
 
+// Parameter bytes a command does not set are 0 even when the request before it was longer
+// and left other bytes there.
+TEST_P(Requests, AreTheSameAfterALongerRequest) {
+  const RequestVector& vector = GetParam();
+  const uint8_t ones[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  queueReply(plainReply(33));
+  ASSERT_EQ(WD_SetIpAddresses(handle, 0xFF, ones, ones, ones, 0), WD_OK);
+  fake_d2xx_clear_log();
+
+  queueReply(plainReply(vector.replyLength));
+  EXPECT_EQ(vector.call(handle), WD_OK);
+  EXPECT_EQ(driverTrace(), exchangeTrace(handle, vector.wire, vector.replyLength));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllCommands, Requests, ::testing::ValuesIn(requestVectors()), ParamName{});
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "frames.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tarvik_test {
@@ -17,9 +18,11 @@ void reseal(Bytes& frame, uint8_t start) {
 namespace {
 
 Bytes frame(uint8_t third, const Bytes& rest) {
-  Bytes bytes{0x01, static_cast<uint8_t>(rest.size() + 1), third};
-  bytes.insert(bytes.end(), rest.begin(), rest.end());
-  bytes.push_back(0);
+  Bytes bytes(rest.size() + 4, 0x00);
+  bytes[0] = 0x01;
+  bytes[1] = static_cast<uint8_t>(rest.size() + 1);
+  bytes[2] = third;
+  std::copy(rest.begin(), rest.end(), bytes.begin() + 3);
   reseal(bytes);
   return bytes;
 }
