@@ -8,19 +8,20 @@
 
 namespace tarvik::sim::test {
 
-// 01, N, the command code and its parameter bytes, checksum.
-inline Bytes request(std::initializer_list<std::uint8_t> codeAndParams) {
-  Bytes frame{kStartByte, static_cast<std::uint8_t>(codeAndParams.size())};
-  frame.insert(frame.end(), codeAndParams.begin(), codeAndParams.end());
+// 01, N, the command code and its parameter bytes, checksum. (Built byte by byte: gcc 12 at -O2
+// warns falsely about a vector insert into a freshly built two-byte vector.)
+inline Bytes request(std::span<const std::uint8_t> codeAndParams) {
+  Bytes frame;
+  frame.reserve(codeAndParams.size() + 3);
+  frame.push_back(kStartByte);
+  frame.push_back(static_cast<std::uint8_t>(codeAndParams.size()));
+  for (std::uint8_t byte : codeAndParams) frame.push_back(byte);
   frame.push_back(checksum(std::span(frame).subspan(1)));
   return frame;
 }
 
-inline Bytes request(const Bytes& codeAndParams) {
-  Bytes frame{kStartByte, static_cast<std::uint8_t>(codeAndParams.size())};
-  frame.insert(frame.end(), codeAndParams.begin(), codeAndParams.end());
-  frame.push_back(checksum(std::span(frame).subspan(1)));
-  return frame;
+inline Bytes request(std::initializer_list<std::uint8_t> codeAndParams) {
+  return request(std::span(codeAndParams.begin(), codeAndParams.size()));
 }
 
 inline ParsedFrame parsed(const Bytes& frame) {
