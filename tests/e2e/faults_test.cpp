@@ -29,16 +29,6 @@ TEST(EndToEndFaults, EachFaultGivesItsStatus) {
   }
 }
 
-TEST(EndToEndFaults, SilentBoardTimesOutAfterTheReadTimeOut) {
-  OpenBoard board({"--fault", "silent"});
-  ASSERT_EQ(board.status, WD_OK) << errorText();
-  WD_STATUS status = WD_OK;
-  auto took = timed([&] { status = readTemperature(board.handle); });
-  EXPECT_EQ(status, WD_ERR_READ);
-  EXPECT_GE(took.count(), 700);
-  EXPECT_LE(took.count(), 1100);
-}
-
 TEST(EndToEndFaults, ConnectionRecoversAfterAFaultedExchange) {
   OpenBoard board({"--fault", "bad-checksum", "--fault-every", "2"});
   ASSERT_EQ(board.status, WD_OK) << errorText();

@@ -190,17 +190,5 @@ TEST(EndToEnd, NonVolatileSettingsSurviveARestartOfTheBoard) {
   std::filesystem::remove(state);
 }
 
-TEST(EndToEnd, PacedBoardTakesTheLineTimeOfItsReply) {
-  OpenBoard board({"--pace"});
-  ASSERT_EQ(board.status, WD_OK) << errorText();
-  std::int32_t flagsA = 0, b = 0, w = 0, s = 0, flagsB = 0;
-  WD_STATUS status = WD_ERR_READ;
-  // 4 request and 64 reply bytes at 18468 baud, 10 bits each: 36.8 ms on the wire.
-  auto took = timed([&] { status = WD_GetDeviceInfo(board.handle, &flagsA, &b, &w, &s, &flagsB); });
-  EXPECT_EQ(status, WD_OK) << errorText();
-  EXPECT_GE(took.count(), 36);
-  EXPECT_LT(took.count(), 700);
-}
-
 }  // namespace
 }  // namespace tarvik::e2e

@@ -1,0 +1,65 @@
+// Behaviour in real time through the whole stack: the read time-out of a silent board, the line
+// time of a paced one, and a board that vanishes mid-run. Kept apart from the other tests so
+// that they can be left out of runs that slow the test process down (valgrind).
+#include <signal.h>
+
+#include "open_board.h"
+
+namespace tarvik::e2e {
+namespace {
+
+WD_STATUS readTemperature(WD_HANDLE handle) {
+  std::int32_t temperature = 0, tickle = 0, since = 0;
+  return WD_GetTempTickle(handle, &temperature, &tickle, &since);
+}
+
+TEST(EndToEndTiming, SilentBoardTimesOutAfterTheReadTimeOut) {
+  OpenBoard board({"--fault", "silent"});
+  ASSERT_EQ(board.status, WD_OK) << errorText();
+  WD_STATUS status = WD_OK;
+  auto took = timed([&] { status = readTemperature(board.handle); });
+  EXPECT_EQ(status, WD_ERR_READ);
+  EXPECT_GE(took.count(), 700);
+  EXPECT_LE(took.count(), 1100);
+}
+
+TEST(EndToEndTiming, PacedBoardTakesTheLineTimeOfItsReply) {
+  OpenBoard board({"--pace"});
+  ASSERT_EQ(board.status, WD_OK) << errorText();
+  std::int32_t flagsA = 0, b = 0, w = 0, s = 0, flagsB = 0;
+  WD_STATUS status = WD_ERR_READ;
+  // 4 request and 64 reply bytes at 18468 baud, 10 bits each: 36.8 ms on the wire.
+  auto took = timed([&] { status = WD_GetDeviceInfo(board.handle, &flagsA, &b, &w, &s, &flagsB); });
+  EXPECT_EQ(status, WD_OK) << errorText();
+  EXPECT_GE(took.count(), 36);
+  EXPECT_LT(took.count(), 700);
+}
+
+TEST(EndToEndTiming, KilledBoardGivesAnErrorAndANewBoardOpens) {
+  OpenBoard board;
+  ASSERT_EQ(board.status, WD_OK) << errorText();
+  std::int32_t temperature = 0, tickle = 0, since = 0;
+  ASSERT_EQ(WD_GetTempTickle(board.handle, &temperature, &tickle, &since), WD_OK);
+
+  board.sim.stop(SIGKILL);
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    WD_STATUS status = WD_OK;
+    // One exchange is at most the write time-out plus the read time-out.
+    auto took = timed([&] { status = WD_GetTempTickle(board.handle, &temperature, &tickle, &since); });
+    EXPECT_TRUE(status == WD_ERR_READ || status == WD_ERR_WRITE) << status << ": " << errorText();
+    EXPECT_LT(took.count(), 1600);
+  }
+  WD_Close(board.handle);
+  board.status = -1;
+
+  sim::test::SimProcess second({});
+  pointProviderAt(second.path());
+  WD_HANDLE handle = nullptr;
+  ASSERT_EQ(WD_Open(&handle), WD_OK) << errorText();
+  EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &since), WD_OK) << errorText();
+  EXPECT_EQ(WD_Close(handle), WD_OK);
+}
+
+}  // namespace
+}  // namespace tarvik::e2e
