@@ -1,7 +1,7 @@
 #include "driver_log.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <sstream>
 
 namespace tarvik_test {
 
@@ -22,9 +22,9 @@ std::vector<FakeD2xxCall> driverCalls() {
 namespace {
 
 std::string handleText(uintptr_t handle) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%#jx", static_cast<uintmax_t>(handle));
-  return text;
+  std::ostringstream text;
+  text << "0x" << std::hex << handle;
+  return text.str();
 }
 
 std::string numbers(const FakeD2xxCall& c, int count) {

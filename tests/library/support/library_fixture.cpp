@@ -1,5 +1,6 @@
 #include "library_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
@@ -18,7 +19,8 @@ Texts texts() {
   // The copy is always terminated within the buffer; std::string stops at that NUL.
   EXPECT_NE(std::memchr(error, 0, sizeof error), nullptr);
   EXPECT_NE(std::memchr(info, 0, sizeof info), nullptr);
-  return {std::string(error, strnlen(error, sizeof error)), std::string(info, strnlen(info, sizeof info))};
+  auto text = [](const char* buffer) { return std::string(buffer, std::find(buffer, buffer + WD_MESSAGE_SIZE, '\0')); };
+  return {text(error), text(info)};
 }
 
 WD_HANDLE otherHandle(WD_HANDLE handle) {
