@@ -15,9 +15,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# gcc 12 reports array bounds, restrict and string overread violations inside libstdc++'s inlined vector and string
-# copies (std::vector::insert, std::string::append) that cannot happen, for this target at any
-# optimisation level; the Linux builds keep both warnings.
+# gcc 12 reports array bounds, restrict and string overflow violations inside libstdc++'s
+# inlined vector and string copies (std::vector::insert, std::string::append) that cannot happen,
+# for this target at any optimisation level; the Linux builds keep these warnings.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-array-bounds -Wno-restrict -Wno-stringop-overread -Wno-stringop-overflow")
 
 # No MinGW runtime DLL beside any program or library of ours: a Windows user gets only system
