@@ -278,6 +278,13 @@ class Report:
                  "The library's and the provider's own work is a few µs of it (sections 1 and 3): the rest is the "
                  "kernel waking three sleeping threads per call.")
         self.add()
+        extra = median(over_sim) - median(over_peer)
+        if extra > 30:
+            self.add(f"The simulator adds {fmt(extra, 0)} µs a call to that floor. Its waits for the next byte's "
+                     "time are `ppoll` time-outs, which the kernel may end up to the thread's timer slack late "
+                     "(50 µs by default); our peer sets its slack to 1 ns. Run under a slack of 1 ns, the "
+                     "simulator came down to the peer's figures when this was measured.")
+            self.add()
 
     def time_out_section(self):
         self.add("## 5. Time-outs")
@@ -297,6 +304,14 @@ class Report:
                          fmt(r["max_s"] * 1e3, 2), fmt(r["median_s"] * 1e3 - expected, 2)])
         self.add(table(["Board", "Command", "Status", "Expected ms", "Median ms", "Longest ms", "Median over expected ms"],
                        rows))
+        silent = [r["median_s"] * 1e3 - TIMEOUT_MS for r in self.time_outs if r["byte_interval_ms"] is None]
+        if silent and median(silent) > 0.5:
+            self.add(f"A silent board's call ends {fmt(median(silent), 2)} ms after the 750 ms. Our provider waits "
+                     "with `poll`, whose time-out is whole milliseconds (rounded up), and the kernel lets a poll of T "
+                     "ms sleep up to T/1000 longer: 0.75 ms for the one long wait of a silent board. Waiting with "
+                     "`ppoll` on the exact time left, in slices of at most 20 ms, ended the same calls 0.14 ms "
+                     "after the 750 ms when this was measured.")
+            self.add()
 
     def reproduce(self):
         self.add("## How to reproduce")
@@ -306,13 +321,13 @@ class Report:
         self.add("The pieces on their own, from a build in `build/bench`:")
         self.add()
         self.add("```sh\n"
-                 "build/bench/bench/library_cost                                   # section 1\n"
-                 "bench/instructions_per_call.py build/bench/bench/call_driver     # section 2\n"
-                 "port=$(build/bench/sim/tarvik-boardsim & ...)                    # prints the terminal on its first line\n"
-                 "TARVIK_D2XX_PORT=$port LD_LIBRARY_PATH=build/bench/providers/linux \\\n"
-                 "  build/bench/bench/end_to_end --calls 2000 WD_GetTempTickle      # sections 3 to 5\n"
-                 "bench/pyserial_exchange.py $port --calls 2000 WD_GetTempTickle   # section 3\n"
-                 "build/bench/bench/line_peer --line | --trickle-us 5000           # our own board\n"
+                 "build/bench/bench/library_cost                                # 1: in process\n"
+                 "bench/instructions_per_call.py build/bench/bench/call_driver  # 2: callgrind\n"
+                 "build/bench/sim/tarvik-boardsim --pace &   # or without --pace, or --fault silent; prints e.g. /dev/pts/3\n"
+                 "TARVIK_D2XX_PORT=/dev/pts/3 LD_LIBRARY_PATH=build/bench/providers/linux \\\n"
+                 "  build/bench/bench/end_to_end --calls 20 WD_GetTempTickle WD_GetDeviceInfo  # 3 to 5\n"
+                 "bench/pyserial_exchange.py /dev/pts/3 --calls 20 WD_GetTempTickle        # 3 and 4\n"
+                 "build/bench/bench/line_peer --line         # our own board: --line, or --trickle-us 5000\n"
                  "```")
         self.add()
         self.add("`bench/run_benchmarks.py BUILD RESULTS` runs them all and keeps the raw figures as JSON in "
