@@ -1,0 +1,48 @@
+// Knows what the library must do for each call, given what the driver answered (read back
+// from the fake's call log), and stops the fuzzer at the first call that does otherwise.
+//
+// It keeps its own picture of the connection (open or not, which handle) and of the two texts,
+// and checks after every call: the status, the driver calls made and their arguments, the
+// request bytes, every byte of every argument buffer, and both texts.
+#ifndef TARVIK_FUZZ_LIBRARY_LIBRARY_ORACLE_H
+#define TARVIK_FUZZ_LIBRARY_LIBRARY_ORACLE_H
+
+#include <cstdint>
+#include <string>
+
+#include "command_models.h"
+#include "tarvik_int.h"
+
+namespace fuzz {
+
+class LibraryOracle {
+ public:
+  // Brings the library to "not open" with a healthy fake, and the picture with it.
+  void start();
+
+  // Which handle a call passes: 0 the current one, 1 null, 2 an earlier one, 3 `raw`.
+  WD_HANDLE chooseHandle(uint8_t choice, uint32_t raw) const;
+  WD_HANDLE currentHandle() const { return handle_; }
+  WD_HANDLE earlierHandle() const { return stale_; }
+
+  void open(bool nullHandleOut);
+  void close(WD_HANDLE handle);
+  void errorInfo(bool nullError, bool nullInfo, bool sameBuffer);
+  void dllVersion(bool nullVersion);
+  // `canvas` holds the caller's buffers before the call (inputs included).
+  void board(const CommandModel& model, WD_HANDLE handle, const Ints& ints, const bool* nulls, bool alias,
+             const Canvas& canvas);
+
+ private:
+  void checkTexts() const;
+
+  bool open_ = false;
+  WD_HANDLE handle_ = nullptr;
+  WD_HANDLE stale_ = nullptr;
+  std::string error_;
+  std::string info_;
+};
+
+}  // namespace fuzz
+
+#endif
