@@ -20,7 +20,7 @@ FaultedReply applyFault(FaultMode mode, Bytes reply) {
     case FaultMode::None:
       break;
     case FaultMode::Silent:
-      return {{}, {}, true};
+      return {};
     case FaultMode::Short:
       if (!reply.empty()) reply.pop_back();
       break;
@@ -28,11 +28,11 @@ FaultedReply applyFault(FaultMode mode, Bytes reply) {
       if (!reply.empty()) reply.back() = static_cast<std::uint8_t>(~reply.back());
       break;
     case FaultMode::UnknownCommand:
-      return {makeErrorReply(kStatusUnknownCommand), {}, false};
+      return {makeErrorReply(kStatusUnknownCommand), {}};
     case FaultMode::LateBytes:
-      return {std::move(reply), Bytes(std::begin(kLateBytes), std::end(kLateBytes)), true};
+      return {std::move(reply), Bytes(std::begin(kLateBytes), std::end(kLateBytes))};
   }
-  return {std::move(reply), {}, true};
+  return {std::move(reply), {}};
 }
 
 }  // namespace tarvik::sim

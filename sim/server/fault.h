@@ -37,14 +37,19 @@ struct FaultPlan {
   }
 };
 
+// Whether the board carries out a request whose reply gets this fault: in every mode but
+// UnknownCommand the fault is on the way back.
+inline bool boardActsUnder(FaultMode mode) {
+  return mode != FaultMode::UnknownCommand;
+}
+
 // What goes on the line for one request once the fault has had its way.
 struct FaultedReply {
-  Bytes reply;     // may be empty (silent)
-  Bytes late;      // sent a little after the reply, or empty
-  bool boardActs;  // false when the board is to ignore the request
+  Bytes reply;  // may be empty (silent)
+  Bytes late;   // sent a little after the reply, or empty
 };
 
-// `reply` is the board's answer; for UnknownCommand the caller need not have asked the board.
+// `reply` is the board's answer; for UnknownCommand it is not used and may be empty.
 FaultedReply applyFault(FaultMode mode, Bytes reply);
 
 }  // namespace tarvik::sim

@@ -102,7 +102,7 @@ void Server::answer(const ParsedFrame& frame, Nanos rxDone) {
   if (options_.log) log_ << "rx " << hexBytes(frame.bytes) << std::endl;
   ++requests_;
   const FaultMode mode = options_.fault.hits(requests_) ? options_.fault.mode : FaultMode::None;
-  FaultedReply out = mode == FaultMode::UnknownCommand ? applyFault(mode, {}) : applyFault(mode, board_.answer(frame));
+  FaultedReply out = applyFault(mode, boardActsUnder(mode) ? board_.answer(frame) : Bytes{});
   saveIfChanged();
 
   const std::string tag = mode == FaultMode::None ? "" : " (fault " + std::string(faultModeName(mode)) + ")";

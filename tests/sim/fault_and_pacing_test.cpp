@@ -34,7 +34,7 @@ TEST(Fault, EachModeChangesTheReplyAsNamed) {
     FaultedReply out = applyFault(c.mode, reply);
     EXPECT_EQ(out.reply, c.reply);
     EXPECT_EQ(out.late, c.late);
-    EXPECT_EQ(out.boardActs, c.boardActs);
+    EXPECT_EQ(boardActsUnder(c.mode), c.boardActs);
     EXPECT_EQ(parseFaultMode(faultModeName(c.mode)), c.mode);
   }
   EXPECT_FALSE(hasValidChecksum(badSum));
