@@ -1,6 +1,7 @@
 // Fuzzes the simulator's frame parser and command handling: arbitrary bytes in, in pieces of
 // any size, with well-formed requests of any command mixed in (their checksums made right here,
-// so the handlers are reached), quiet lines and time passing between them.
+// so the handlers are reached), quiet lines and time passing between them; and frames handed to
+// the board directly, whatever their shape.
 //
 // Checks: every frame the parser hands out is a whole frame (start byte, a length byte the
 // command set can have, that many bytes) whose checksum flag is true exactly when its checksum
@@ -75,7 +76,8 @@ class Reader {
 void checkReply(const tarvik::sim::ParsedFrame& request, const Bytes& reply) {
   EXPECT(validFrame(reply), "a reply is not a well-formed frame");
   const uint8_t status = reply[2];
-  if (!request.checksumOk) {
+  const bool framed = request.bytes.size() >= 4 && request.bytes[1] + 3u == request.bytes.size();
+  if (!request.checksumOk || !framed) {
     EXPECT(status == 0xF0 && reply.size() == 4, "a bad checksum was not answered 01 01 F0");
     return;
   }
@@ -135,6 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       case 0: {  // raw bytes
         chunk.resize(in.byte() % 48);
         for (uint8_t& b : chunk) b = in.byte();
+        if (step & 0x80) {
+          // Straight to the board, as no parser would hand it over: still a well-formed answer.
+          const tarvik::sim::ParsedFrame frame{chunk, validFrame(chunk)};
+          const Bytes reply = board.answer(frame);
+          checkReply(frame, reply);
+          continue;
+        }
         break;
       }
       case 1: {  // a request with its checksum made right (or off by a chosen amount)
