@@ -12,6 +12,14 @@ namespace {
 TEST(EndToEnd, ReadsTheBoardsIdentityAndStatus) {
   OpenBoard board;
   ASSERT_EQ(board.status, WD_OK) << errorText();
+  char error[WD_MESSAGE_SIZE] = {};
+  char info[WD_MESSAGE_SIZE] = {};
+  ASSERT_EQ(WD_GetErrorInfoMsg(error, info), WD_OK);
+  EXPECT_STREQ(info, "D2xx Dll Version = 0x00030200 - 03.02.00");  // our Linux provider, not the fake
+  std::uint32_t version = 0;
+  ASSERT_EQ(WD_GetDllVersion(&version), WD_OK);
+  EXPECT_EQ(version, WD_DLL_VERSION);
+
   std::int32_t flagsA = 0, infoByte = -1, infoWord = -1, infoSignedWord = 0, flagsB = 0;
   ASSERT_EQ(WD_GetDeviceInfo(board.handle, &flagsA, &infoByte, &infoWord, &infoSignedWord, &flagsB), WD_OK)
       << errorText();
