@@ -29,10 +29,6 @@ Bytes firstBytes(const Bytes& frame, size_t count) {
   return Bytes(frame.begin(), frame.begin() + count);
 }
 
-void queue(const Bytes& reply) {
-  queueReply(reply);
-}
-
 const char* const kChecksumError = "** ERROR ** in TarvikBuffTxRX() - CheckSum Error\n";
 const char* const kRequestChecksum = "WD board says our CSum was Invalid";
 const char* const kBadCommand = "Invalid command - WD may need newer firmware";
@@ -51,23 +47,26 @@ std::ostream& operator<<(std::ostream& out, const ReplyCase& c) {
 
 const std::vector<ReplyCase>& replyCases() {
   static const std::vector<ReplyCase> cases = {
-      {"good_reply", [] { queue(goodReply()); }, WD_OK, {"", ""}},
-      {"byte_0_is_not_examined_00", [] { queue(with(goodReply(), 0, 0x00, false)); }, WD_OK, {"", ""}},
-      {"byte_0_is_not_examined_FF", [] { queue(with(goodReply(), 0, 0xFF, false)); }, WD_OK, {"", ""}},
-      {"byte_1_counts_through_the_checksum_only", [] { queue(with(goodReply(), 1, 0x99, true)); }, WD_OK, {"", ""}},
+      {"good_reply", [] { queueReply(goodReply()); }, WD_OK, {"", ""}},
+      {"byte_0_is_not_examined_00", [] { queueReply(with(goodReply(), 0, 0x00, false)); }, WD_OK, {"", ""}},
+      {"byte_0_is_not_examined_FF", [] { queueReply(with(goodReply(), 0, 0xFF, false)); }, WD_OK, {"", ""}},
+      {"byte_1_counts_through_the_checksum_only",
+       [] { queueReply(with(goodReply(), 1, 0x99, true)); },
+       WD_OK,
+       {"", ""}},
       {"byte_1_changed_breaks_the_checksum",
-       [] { queue(with(goodReply(), 1, 0x99, false)); },
+       [] { queueReply(with(goodReply(), 1, 0x99, false)); },
        WD_ERR_REPLY_CHECKSUM,
        {kChecksumError, ""}},
-      {"status_byte_01_accepted", [] { queue(replyFrame(kData, 0x01)); }, WD_OK, {"", ""}},
-      {"status_byte_EF_accepted", [] { queue(replyFrame(kData, 0xEF)); }, WD_OK, {"", ""}},
-      {"status_byte_F2_accepted", [] { queue(replyFrame(kData, 0xF2)); }, WD_OK, {"", ""}},
-      {"status_byte_FF_accepted", [] { queue(replyFrame(kData, 0xFF)); }, WD_OK, {"", ""}},
+      {"status_byte_01_accepted", [] { queueReply(replyFrame(kData, 0x01)); }, WD_OK, {"", ""}},
+      {"status_byte_EF_accepted", [] { queueReply(replyFrame(kData, 0xEF)); }, WD_OK, {"", ""}},
+      {"status_byte_F2_accepted", [] { queueReply(replyFrame(kData, 0xF2)); }, WD_OK, {"", ""}},
+      {"status_byte_FF_accepted", [] { queueReply(replyFrame(kData, 0xFF)); }, WD_OK, {"", ""}},
       {"longer_reply_reads_its_length_only",
        [] {
          Bytes reply = goodReply();
          reply.insert(reply.end(), {0x01, 0x01, 0xF1});
-         queue(reply);
+         queueReply(reply);
        },
        WD_OK,
        {"", ""}},
@@ -75,55 +74,55 @@ const std::vector<ReplyCase>& replyCases() {
        [] {
          Bytes frame = goodReply();
          reseal(frame, 0);
-         queue(frame);
+         queueReply(frame);
        },
        WD_ERR_REPLY_CHECKSUM,
        {kChecksumError, ""}},
       {"checksum_off_by_one",
-       [] { queue(with(goodReply(), 7, static_cast<uint8_t>(goodReply()[7] + 1), false)); },
+       [] { queueReply(with(goodReply(), 7, static_cast<uint8_t>(goodReply()[7] + 1), false)); },
        WD_ERR_REPLY_CHECKSUM,
        {kChecksumError, ""}},
       {"data_byte_corrupted",
-       [] { queue(with(goodReply(), 4, 0x00, false)); },
+       [] { queueReply(with(goodReply(), 4, 0x00, false)); },
        WD_ERR_REPLY_CHECKSUM,
        {kChecksumError, ""}},
-      {"F0_full_length", [] { queue(replyFrame(kData, 0xF0)); }, WD_ERR_REQUEST_CHECKSUM, {kRequestChecksum, ""}},
+      {"F0_full_length", [] { queueReply(replyFrame(kData, 0xF0)); }, WD_ERR_REQUEST_CHECKSUM, {kRequestChecksum, ""}},
       {"F0_full_length_bad_checksum",
-       [] { queue(with(replyFrame(kData, 0xF0), 7, 0x00, false)); },
+       [] { queueReply(with(replyFrame(kData, 0xF0), 7, 0x00, false)); },
        WD_ERR_REQUEST_CHECKSUM,
        {kRequestChecksum, ""}},
       {"F1_full_length_bad_checksum",
-       [] { queue(with(replyFrame(kData, 0xF1), 7, 0x00, false)); },
+       [] { queueReply(with(replyFrame(kData, 0xF1), 7, 0x00, false)); },
        WD_ERR_BAD_COMMAND,
        {kBadCommand, ""}},
       {"F0_three_bytes",
        [] {
-         queue({0x01, 0x01, 0xF0});
+         queueReply({0x01, 0x01, 0xF0});
        },
        WD_ERR_REQUEST_CHECKSUM,
        {kRequestChecksum, ""}},
       {"F1_three_bytes",
        [] {
-         queue({0x01, 0x01, 0xF1});
+         queueReply({0x01, 0x01, 0xF1});
        },
        WD_ERR_BAD_COMMAND,
        {kBadCommand, ""}},
-      {"F1_four_bytes_checksummed", [] { queue(replyFrame({}, 0xF1)); }, WD_ERR_BAD_COMMAND, {kBadCommand, ""}},
+      {"F1_four_bytes_checksummed", [] { queueReply(replyFrame({}, 0xF1)); }, WD_ERR_BAD_COMMAND, {kBadCommand, ""}},
       {"F0_after_two_bytes_never_arrives",
        [] {
-         queue({0x01, 0xF0});
+         queueReply({0x01, 0xF0});
        },
        WD_ERR_READ,
        {"WD Read Count Fail - RxCount = 2", kExpected8}},
       {"no_reply", [] {}, WD_ERR_READ, {"WD Read Count Fail - RxCount = 0", kExpected8}},
-      {"one_byte", [] { queue({0x01}); }, WD_ERR_READ, {"WD Read Count Fail - RxCount = 1", kExpected8}},
+      {"one_byte", [] { queueReply({0x01}); }, WD_ERR_READ, {"WD Read Count Fail - RxCount = 1", kExpected8}},
       {"one_byte_short",
-       [] { queue(firstBytes(goodReply(), 7)); },
+       [] { queueReply(firstBytes(goodReply(), 7)); },
        WD_ERR_READ,
        {"WD Read Count Fail - RxCount = 7", kExpected8}},
       {"driver_hands_out_part_and_is_not_asked_again",
        [] {
-         queue(goodReply());
+         queueReply(goodReply());
          fake_d2xx_set_read_chunk(3);
        },
        WD_ERR_READ,
@@ -131,49 +130,49 @@ const std::vector<ReplyCase>& replyCases() {
       // Byte 2 counts only when the driver says it delivered it, whatever lies in the buffer.
       {"F0_copied_but_two_bytes_reported",
        [] {
-         queue({0x01, 0x01, 0xF0});
+         queueReply({0x01, 0x01, 0xF0});
          fake_d2xx_misreport_next_count(FAKE_D2XX_READ, 2);
        },
        WD_ERR_READ,
        {"WD Read Count Fail - RxCount = 2", kExpected8}},
       {"good_reply_reported_one_short",
        [] {
-         queue(goodReply());
+         queueReply(goodReply());
          fake_d2xx_misreport_next_count(FAKE_D2XX_READ, 7);
        },
        WD_ERR_READ,
        {"WD Read Count Fail - RxCount = 7", kExpected8}},
       {"good_reply_reported_one_long",
        [] {
-         queue(goodReply());
+         queueReply(goodReply());
          fake_d2xx_misreport_next_count(FAKE_D2XX_READ, 9);
        },
        WD_ERR_READ,
        {"WD Read Count Fail - RxCount = 9", kExpected8}},
       {"count_shown_signed",
        [] {
-         queue(goodReply());
+         queueReply(goodReply());
          fake_d2xx_misreport_next_count(FAKE_D2XX_READ, 0xFFFFFFFF);
        },
        WD_ERR_READ,
        {"WD Read Count Fail - RxCount = -1", kExpected8}},
       {"read_fails",
        [] {
-         queue(goodReply());
+         queueReply(goodReply());
          fake_d2xx_fail_next(FAKE_D2XX_READ, FT_IO_ERROR);
        },
        WD_ERR_READ,
        {"WD Read Fail - Extended FT Code = 4", ""}},
       {"read_fails_status_shown_signed",
        [] {
-         queue(goodReply());
+         queueReply(goodReply());
          fake_d2xx_fail_next(FAKE_D2XX_READ, 0xFFFFFFFE);
        },
        WD_ERR_READ,
        {"WD Read Fail - Extended FT Code = -2", ""}},
       {"write_fails",
        [] {
-         queue(goodReply());
+         queueReply(goodReply());
          fake_d2xx_fail_next(FAKE_D2XX_WRITE, FT_IO_ERROR);
        },
        WD_ERR_WRITE,
@@ -181,7 +180,7 @@ const std::vector<ReplyCase>& replyCases() {
        false},
       {"write_fails_other_error",
        [] {
-         queue(goodReply());
+         queueReply(goodReply());
          fake_d2xx_fail_next(FAKE_D2XX_WRITE, FT_OTHER_ERROR);
        },
        WD_ERR_WRITE,
@@ -189,14 +188,14 @@ const std::vector<ReplyCase>& replyCases() {
        false},
       {"write_count_is_not_examined",
        [] {
-         queue(goodReply());
+         queueReply(goodReply());
          fake_d2xx_misreport_next_count(FAKE_D2XX_WRITE, 0);
        },
        WD_OK,
        {"", ""}},
       {"purge_failure_is_ignored",
        [] {
-         queue(goodReply());
+         queueReply(goodReply());
          fake_d2xx_fail_next(FAKE_D2XX_PURGE, FT_IO_ERROR);
        },
        WD_OK,
@@ -236,7 +235,7 @@ TEST_P(Replies, AreJudgedByCountStatusByteAndChecksum) {
 
   // A failure leaves the connection as it was: the next command goes through.
   fake_d2xx_set_read_chunk(0);
-  queue(goodReply());
+  queueReply(goodReply());
   EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_OK);
 }
 
@@ -248,7 +247,7 @@ class StaleReply : public OpenLibraryTest {};
 
 TEST_F(StaleReply, IsNotTakenForBytesTheDriverReportsButNeverDelivered) {
   int32_t temperature = 0, tickle = 0, extra = 0;
-  queue(goodReply());
+  queueReply(goodReply());
   ASSERT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_OK);
 
   fake_d2xx_misreport_next_count(FAKE_D2XX_READ, 8);
@@ -259,10 +258,10 @@ TEST_F(StaleReply, IsNotTakenForBytesTheDriverReportsButNeverDelivered) {
 
 TEST_F(StaleReply, StatusByteOfAnEarlierReplyDoesNotCount) {
   int32_t temperature = 0, tickle = 0, extra = 0;
-  queue(replyFrame(kData, 0xF0));
+  queueReply(replyFrame(kData, 0xF0));
   ASSERT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_REQUEST_CHECKSUM);
 
-  queue({0x01, 0x01});
+  queueReply({0x01, 0x01});
   fake_d2xx_misreport_next_count(FAKE_D2XX_READ, 3);
   EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_READ);
   EXPECT_EQ(texts(), (Texts{"WD Read Count Fail - RxCount = 3", kExpected8}));
@@ -271,7 +270,7 @@ TEST_F(StaleReply, StatusByteOfAnEarlierReplyDoesNotCount) {
 class LateBytes : public OpenLibraryTest {};
 
 TEST_F(LateBytes, AreDiscardedByTheNextPurgeAndNeverTakenForItsReply) {
-  queue(goodReply());
+  queueReply(goodReply());
   int32_t temperature = 0, tickle = 0, extra = 0;
   ASSERT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_OK);
 
@@ -284,7 +283,7 @@ TEST_F(LateBytes, AreDiscardedByTheNextPurgeAndNeverTakenForItsReply) {
 
   // The same, but the board answers this time: its reply is the one decoded.
   injectReceived(replyFrame({0x05, 0x00, 0x00, 0x07}));
-  queue(goodReply());
+  queueReply(goodReply());
   EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_OK);
   EXPECT_EQ(temperature, 25);
   EXPECT_EQ(extra, 0x1234);

@@ -1,5 +1,5 @@
-// The tests' own frame builder against the request frames the board's documentation prints
-// in full: if the builder were wrong, every reply the tests script would be wrong with it.
+// The tests' own frame builder against known-answer request frames, written out byte for byte
+// with their checksums: if the builder were wrong, every reply the tests script would be too.
 #include "support/frames.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 namespace tarvik_test {
 namespace {
 
-TEST(FrameBuilder, RebuildsEveryPublishedRequestFromItsCodeAndParameters) {
+TEST(FrameBuilder, RebuildsEveryKnownAnswerFromItsCodeAndParameters) {
   for (const RequestVector& vector : requestVectors()) {
-    if (!vector.published) continue;
+    if (!vector.knownAnswer) continue;
     SCOPED_TRACE(vector.name);
     const Bytes& wire = vector.wire;
     ASSERT_GE(wire.size(), 4u);

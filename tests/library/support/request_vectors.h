@@ -16,9 +16,9 @@ struct RequestVector {
   std::function<WD_STATUS(WD_HANDLE)> call;
   Bytes wire;  // the whole request frame
   uint32_t replyLength;
-  // The frame is written out in full from the board's documentation, checksum included; the
-  // others are built with requestFrame() from the parameter bytes the call must send.
-  bool published;
+  // A known-answer frame, written out byte for byte with its checksum; the others are built
+  // with requestFrame() from the parameter bytes the call must send.
+  bool knownAnswer;
 };
 
 const std::vector<RequestVector>& requestVectors();
