@@ -3,6 +3,8 @@
 // that they can be left out of runs that slow the test process down (valgrind).
 #include <signal.h>
 
+#include <future>
+
 #include "open_board.h"
 
 namespace tarvik::e2e {
@@ -59,6 +61,18 @@ TEST(EndToEndTiming, KilledBoardGivesAnErrorAndANewBoardOpens) {
   ASSERT_EQ(WD_Open(&handle), WD_OK) << errorText();
   EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &since), WD_OK) << errorText();
   EXPECT_EQ(WD_Close(handle), WD_OK);
+}
+
+TEST(EndToEndTiming, BoardKilledDuringAnExchangeEndsTheCallWithAReadError) {
+  OpenBoard board({"--fault", "silent", "--log"});
+  ASSERT_EQ(board.status, WD_OK) << errorText();
+  auto start = std::chrono::steady_clock::now();
+  auto call = std::async(std::launch::async, [&] { return readTemperature(board.handle); });
+  ASSERT_TRUE(board.sim.waitForLog("rx 01 01 02 6C"));  // the request is with the board
+  board.sim.stop(SIGKILL);
+  ASSERT_EQ(call.wait_for(std::chrono::milliseconds(1600)), std::future_status::ready);
+  EXPECT_EQ(call.get(), WD_ERR_READ) << errorText();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1600));
 }
 
 }  // namespace
