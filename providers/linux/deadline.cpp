@@ -2,8 +2,6 @@
 
 #include <time.h>
 
-#include <climits>
-
 namespace tarvik::provider {
 
 namespace {
@@ -21,12 +19,10 @@ Deadline deadline_after(int64_t now_ns, uint32_t timeout_ms) {
   return Deadline{false, now_ns + int64_t{timeout_ms} * kNsPerMs};
 }
 
-int poll_wait_ms(const Deadline& deadline, int64_t now_ns) {
+int64_t wait_left_ns(const Deadline& deadline, int64_t now_ns) {
   if (deadline.unlimited) return -1;
   const int64_t left_ns = deadline.at_ns - now_ns;
-  if (left_ns <= 0) return 0;
-  const int64_t left_ms = (left_ns + kNsPerMs - 1) / kNsPerMs;
-  return left_ms > INT_MAX ? INT_MAX : static_cast<int>(left_ms);
+  return left_ns > 0 ? left_ns : 0;
 }
 
 }  // namespace tarvik::provider

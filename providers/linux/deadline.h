@@ -16,8 +16,8 @@ int64_t monotonic_now_ns();
 // A time-out of 0 ms is no time-out at all.
 Deadline deadline_after(int64_t now_ns, uint32_t timeout_ms);
 
-// The wait to hand to poll(): -1 without a limit, 0 once the deadline has passed, otherwise the time left
-// rounded up to whole milliseconds so that the last wait does not end just short of the deadline and spin.
-int poll_wait_ms(const Deadline& deadline, int64_t now_ns);
+// The wait to hand to ppoll(), in nanoseconds: -1 without a limit, 0 once the deadline has passed,
+// otherwise exactly the time left, so the call ends at the deadline and not up to a millisecond after.
+int64_t wait_left_ns(const Deadline& deadline, int64_t now_ns);
 
 }  // namespace tarvik::provider

@@ -1,6 +1,7 @@
 #include "port_io.h"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,10 +21,12 @@ enum class Wait { ready, timed_out, hung_up, failed };
 // Waits for the port to become readable or writable, or for the deadline. A signal only shortens
 // one wait: the caller loops back with the same deadline.
 Wait wait_for(int fd, short events, const Deadline& deadline, int* error) {
-  const int wait_ms = poll_wait_ms(deadline, monotonic_now_ns());
-  if (wait_ms == 0) return Wait::timed_out;
+  const int64_t left_ns = wait_left_ns(deadline, monotonic_now_ns());
+  if (left_ns == 0) return Wait::timed_out;
+  constexpr int64_t kNsPerSecond = 1'000'000'000;
+  const timespec left{static_cast<time_t>(left_ns / kNsPerSecond), static_cast<long>(left_ns % kNsPerSecond)};
   pollfd entry{fd, events, 0};
-  const int result = poll(&entry, 1, wait_ms);
+  const int result = ppoll(&entry, 1, left_ns < 0 ? nullptr : &left, nullptr);
   if (result < 0) {
     if (errno == EINTR) return Wait::ready;
     *error = errno;
