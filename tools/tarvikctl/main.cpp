@@ -1,5 +1,6 @@
 // tarvikctl: the host tool for the Tarvik watchdog board, built on the public library API.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -40,6 +41,9 @@ int run(const tarvikctl::GlobalOptions& options, const tarvikctl::CommandAction&
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away early (tarvikctl status | head) makes a write fail instead of ending
+  // the program before it has closed the board and stopped the simulator.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app("tarvikctl: read and set the Tarvik watchdog board", "tarvikctl");
   tarvikctl::GlobalOptions options;
   tarvikctl::CommandAction action;

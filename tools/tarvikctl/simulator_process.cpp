@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/pidfd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +19,6 @@
 #ifndef TARVIK_INSTALL_BINDIR
 #define TARVIK_INSTALL_BINDIR "/usr/local/bin"
 #endif
-
-extern char** environ;
 
 namespace tarvikctl {
 namespace {
@@ -100,17 +98,23 @@ SimulatorProcess::SimulatorProcess(const SimulatorOptions& options) {
 
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw SimulatorError(system_error("pipe", errno));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = ::getpid();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // However this program ends, even by a signal, the simulator goes with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  const int fork_error = errno;
   ::close(pipe_ends[1]);
   output_ = pipe_ends[0];
-  if (spawned != 0) {
-    pid_ = -1;
+  if (pid_ < 0) {
     ::close(output_);
-    throw SimulatorError(system_error("cannot start " + program, spawned));
+    output_ = -1;
+    throw SimulatorError(system_error("cannot start " + program, fork_error));
   }
 
   // The simulator prints the path of its pseudo-terminal on one line once it serves.
