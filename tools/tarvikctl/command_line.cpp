@@ -72,6 +72,7 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       "Environment:\n"
       "  TARVIK_D2XX_PORT  serial port of the board (/dev/ttyUSB0) for the Linux provider,\n"
       "                    instead of finding it by its USB product string TarvikDevice\n"
+      "  TARVIK_D2XX_DEBUG set to 1: the Linux provider says on stderr why an open failed\n"
       "  TARVIK_BOARDSIM   the simulator program that --simulate starts\n"
       "\n"
       "Exit status: 0 success, 1 a board or driver error, 2 a usage error.\n");

@@ -25,20 +25,28 @@ Report versions_report(std::string_view driver_line) {
   return report.append(version_row("d2xx", "D2XX library", d2xx_version_from(driver_line)));
 }
 
-// Every reading whose request changes nothing on the board: the GetSet settings are read with
-// getSet 0, and the relay, whose request byte may drive it, is left out.
+// Every reading whose request changes nothing on the board, read in the order shown: the GetSet
+// settings are read with getSet 0, and the relay, whose request byte may drive it, is left out.
 Report status_report(BoardSession& board) {
+  Report report;
+  report.add_section("versions", "Versions", versions_report(board.driver_version_line()));
+  report.add_section("board", "Board", report_device_info(read_device_info(board)));
+  report.add_section("temperature", "Temperature", report_temp_tickle(read_temp_tickle(board)));
+
   Report watchdog = report_watchdog_times(read_watchdog_times(board));
   watchdog.append(report_power_on_delays(read_power_on_delays(board)));
   watchdog.append(report_reset_count(read_reset_count(board, 0)));
+  report.add_section("watchdog", "Watchdog", watchdog);
 
   Report io = report_inputs(read_inputs(board, 0));
   io.append(report_buzzer(read_buzzer(board)));
+  report.add_section("io", "Inputs and outputs", io);
 
   Report settings = report_temp_offset(temp_offset(board, std::nullopt));
   settings.append(report_relay_pulse(relay_pulse(board, std::nullopt)));
   settings.append(report_user_code(user_code(board, std::nullopt)));
   settings.append(report_usb_suspend(usb_suspend(board, std::nullopt)));
+  report.add_section("settings", "Stored settings", settings);
 
   // Bit 0 of the selector picks which half of the board's answer is handed back: show both.
   Report ethernet;
@@ -46,14 +54,6 @@ Report status_report(BoardSession& board) {
   ethernet.add_section("ip_selector_0", "IP addresses, selector 0", report_ip_addresses(read_ip_addresses(board, 0)));
   ethernet.append(report_udp_port(udp_port(board, std::nullopt)));
   ethernet.append(report_ether_allowed(ether_allowed(board, std::nullopt)));
-
-  Report report;
-  report.add_section("versions", "Versions", versions_report(board.driver_version_line()));
-  report.add_section("board", "Board", report_device_info(read_device_info(board)));
-  report.add_section("temperature", "Temperature", report_temp_tickle(read_temp_tickle(board)));
-  report.add_section("watchdog", "Watchdog", watchdog);
-  report.add_section("io", "Inputs and outputs", io);
-  report.add_section("settings", "Stored settings", settings);
   report.add_section("ethernet", "Ethernet", ethernet);
   return report;
 }
