@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "export_signatures.h"
@@ -15,6 +16,11 @@
 #if defined(__i386__)
 #include "stack_measured_call.h"
 #endif
+
+// gtest names a failing case by its export rather than by its bytes.
+void PrintTo(const ExportCase& function, std::ostream* out) {
+  *out << function.name;
+}
 
 namespace {
 
