@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -44,6 +45,9 @@ Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::os
       saved_(board.state().nv) {}
 
 void Server::run(int stopFd) {
+  // The kernel may end a timed wait up to the timer slack (50 us by default) late; paced bytes
+  // should leave on time.
+  if (options_.pace) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   for (;;) {
     Nanos now = monotonicNow();
     sendDue(now);
