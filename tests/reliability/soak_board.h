@@ -1,0 +1,56 @@
+// What the simulated board holds, as far as the soak has told it, and the mixed commands the
+// soak sends: each knows what a successful call must give and what the board does with it.
+#ifndef TARVIK_TESTS_RELIABILITY_SOAK_BOARD_H
+#define TARVIK_TESTS_RELIABILITY_SOAK_BOARD_H
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board_commands.h"
+#include "tarvik_int.h"
+
+namespace reliability {
+
+// The simulator's state that its replies report. The settings it keeps in its state file
+// survive a restart; the rest starts from the simulator's defaults each time.
+struct SimulatedBoard {
+  // Kept in the state file.
+  uint8_t temperatureOffset = 0;
+  uint8_t relayPulse = 5;
+  std::array<uint8_t, 8> usbUserCode{'T', 'A', 'R', 'V', 'I', 'K', '0', '1'};
+  uint16_t udpPort = 5050;
+  std::array<uint8_t, 8> etherAllowed{};
+  std::array<std::array<uint8_t, 12>, 2> ipSets{{
+      {192, 168, 1, 50, 255, 255, 255, 0, 192, 168, 1, 1},
+      {192, 168, 1, 10, 0, 0, 0, 0, 0, 0, 0, 0},
+  }};
+  // Lost at a restart.
+  uint16_t powerOnDelay1 = 10, powerOnDelay2 = 5;
+  uint16_t watchdogTimeout = 60, watchdogRearm = 30;
+  bool relayOn = false;
+  uint8_t buzzerMode = 2, buzzerOnTime = 0;
+  uint8_t usbSuspendMode = 0;
+
+  void restart();
+};
+
+// One call of a board command, prepared before it is made.
+struct SoakCall {
+  std::string what;
+  std::function<WD_STATUS(WD_HANDLE, OutputBlock&)> call;
+  // Whether the outputs after a successful call are right (`before` holds the canaries).
+  std::function<bool(const OutputBlock& before, const OutputBlock& after)> accept;
+  // What the board's state becomes once it has acted on the request.
+  std::function<void(SimulatedBoard&)> apply;
+};
+
+// A random board command with random arguments, worked out against the board's current state.
+SoakCall randomCall(std::mt19937& rng, const SimulatedBoard& board);
+
+}  // namespace reliability
+
+#endif
