@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -218,6 +220,43 @@ TEST(TarvikctlProgram, MetricsAreInTheTextExpositionFormat) {
   const ToolRun silent = run_tarvikctl({"--simulate", "--simulate-fault", "silent", "metrics"});
   EXPECT_EQ(silent.exit_code, 1);
   EXPECT_NE(silent.out.find("\ntarvik_up 0\n"), std::string::npos) << silent.out;
+}
+
+// Whether a bold macro line of the man page (.B, .BR, .BI) starts with the name: the page's
+// heading of that subcommand.
+bool man_page_names(const std::string& man, const std::string& name) {
+  std::string roff;  // roff writes a hyphen as \-
+  for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+  std::istringstream lines(man);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(".B")) continue;
+    std::string rest = line.substr(line.find(' ') + 1);
+    if (rest.starts_with('"')) rest.erase(0, 1);
+    if (rest.starts_with(roff) &&
+        (rest.size() == roff.size() || rest[roff.size()] == ' ' || rest[roff.size()] == '"')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The man page is written beside the help text; every subcommand the help lists has its entry.
+TEST(TarvikctlProgram, TheManPageHasAnEntryForEverySubcommandOfTheHelp) {
+  const ToolRun help = run_tarvikctl({"--help"});
+  ASSERT_EQ(help.exit_code, 0);
+  std::ifstream file(TARVIKCTL_MAN_PAGE);
+  const std::string man((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(man.empty());
+  const std::string listing = help.out.substr(help.out.find("Subcommands:\n") + 13);
+  std::istringstream lines(listing.substr(0, listing.find("\n\n")));
+  int subcommands = 0;
+  for (std::string line; std::getline(lines, line); ++subcommands) {
+    std::string name;
+    std::istringstream(line) >> name;
+    EXPECT_TRUE(man_page_names(man, name)) << name << " has no entry in the man page";
+  }
+  EXPECT_GT(subcommands, 15);
+  EXPECT_FALSE(man_page_names(man, "no-such-command"));
 }
 
 }  // namespace
