@@ -24,6 +24,18 @@
 namespace reliability {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct FaultMode {
   const char* name;
   WD_STATUS status;  // what a faulted request gives
@@ -164,8 +176,11 @@ TEST_F(Soak, MixedCommandsUnderRandomFaultsStayRightAndLeakNothing) {
   std::printf("%u calls (%u of them faulted) in %.1f s, resident memory grew by %ld pages\n", calls_, faulted_, seconds,
               grown);
   EXPECT_EQ(openDescriptors(), descriptors);
-  // Some slack for the allocator's own bookkeeping; a leak per call would be far more.
-  EXPECT_LE(grown, 64) << "resident memory grew by " << grown << " pages";
+  // Some slack for the allocator's own bookkeeping; a leak per call would be far more. Under
+  // AddressSanitizer freed memory is held back in quarantine, so memory grows by design there.
+  if (!kSanitized) {
+    EXPECT_LE(grown, 64) << "resident memory grew by " << grown << " pages";
+  }
 }
 
 }  // namespace
