@@ -38,6 +38,10 @@ struct FailureKind {
   bool deviceInfoOnly = false;  // only the device info record (the 61-byte reply) is checked
 };
 
+// GoogleTest prints every parameter; without this it would dump the struct's bytes, padding
+// included, which valgrind rightly reports as uninitialised.
+std::ostream& operator<<(std::ostream& out, const FailureKind& kind) { return out << kind.name; }
+
 const std::vector<FailureKind>& failureKinds() {
   static const std::vector<FailureKind> kinds = {
       {"wrong_handle", [](uint32_t r) { queueReply(goodReply(r)); }, WD_ERR_BAD_HANDLE,
