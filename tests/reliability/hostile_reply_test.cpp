@@ -216,6 +216,19 @@ TEST_P(HostileReplies, DriverCountDiffersFromTheBytesCopied) {
   expectRecovered();
 }
 
+// The count the driver says it wrote is never looked at: a full reply still succeeds.
+TEST_P(HostileReplies, WrittenCountIsNotExamined) {
+  for (uint32_t count : {0u, 1u, GetParam().requestLength + 2u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE("write reports " + std::to_string(count) + " bytes");
+    fake_d2xx_reset();
+    handle_ = openHealthy();
+    const std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+    fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+    fake_d2xx_misreport_next_count(FAKE_D2XX_WRITE, count);
+    EXPECT_EQ(runQueued(), WD_OK);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryBoardCommand, HostileReplies, ::testing::ValuesIn(boardCommands()),
                          [](const auto& row) { return std::string(row.param.name); });
 
