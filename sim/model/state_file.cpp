@@ -102,6 +102,8 @@ std::string errnoText(const std::string& what) {
 
 LoadedSettings loadSettings(const std::string& path) {
   std::ifstream in(path);
+  // No file yet is the first run of a new board, not a fault worth a message.
+  if (!in && errno == ENOENT) return {NvSettings{}, ""};
   if (!in) return {NvSettings{}, "cannot read state file " + path + " (" + std::strerror(errno) + "), using defaults"};
   try {
     return {fromJson(json::parse(in)), ""};

@@ -84,8 +84,15 @@ TEST_F(StateFileTest, UnusableFilesGiveTheDefaultsAndSayWhy) {
   }
 }
 
-TEST_F(StateFileTest, MissingFileGivesTheDefaults) {
+// A missing file is a new board's first run: defaults, and nothing to complain about.
+TEST_F(StateFileTest, MissingFileGivesTheDefaultsQuietly) {
   LoadedSettings loaded = loadSettings((dir / "none.json").string());
+  EXPECT_EQ(loaded.problem, "");
+  EXPECT_EQ(loaded.settings, NvSettings{});
+}
+
+TEST_F(StateFileTest, UnreadableFileGivesTheDefaultsWithAReason) {
+  LoadedSettings loaded = loadSettings(dir.string());  // a folder, not a file
   EXPECT_NE(loaded.problem, "");
   EXPECT_EQ(loaded.settings, NvSettings{});
 }
