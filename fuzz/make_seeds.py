@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the simulator and provider fuzzers (the library fuzzer's seeds come
+"""Writes the seed corpus of the simulator, state file and provider fuzzers (the library fuzzer's seeds come
 from its own generator, make_library_seeds). Usage: make_seeds.py CORPUS_DIR"""
+import json
 import os
 import sys
 
@@ -61,7 +62,24 @@ def provider_seeds(directory):
     write(directory, "port-override", [0, 1] + text("ttyUSB0") + text(""))
 
 
+def state_file_seeds(directory):
+    default = {
+        "format": 1, "temperatureOffset": 0, "relayPulse": 5,
+        "usbUserCode": [84, 65, 82, 86, 73, 75, 48, 49], "udpPort": 5050,
+        "etherAllowed": [0, 0, 0, 0, 0, 0, 0, 0],
+        "ipAddressSets": [["192.168.1.50", "255.255.255.0", "192.168.1.1"],
+                          ["192.168.1.10", "0.0.0.0", "0.0.0.0"]],
+    }
+    write(directory, "default", json.dumps(default, indent=2).encode())
+    changed = dict(default, temperatureOffset=31, relayPulse=255, udpPort=65535,
+                   etherAllowed=[255, 1, 2, 3, 4, 5, 6, 7])
+    write(directory, "changed", json.dumps(changed).encode())
+    write(directory, "out-of-range", json.dumps(dict(default, udpPort=65536)).encode())
+    write(directory, "not-an-object", b"[1, 2, 3]")
+
+
 if __name__ == "__main__":
     corpus = sys.argv[1]
     sim_seeds(os.path.join(corpus, "sim"))
     provider_seeds(os.path.join(corpus, "provider_sysfs"))
+    state_file_seeds(os.path.join(corpus, "sim_state_file"))

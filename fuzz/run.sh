@@ -3,7 +3,7 @@
 #
 #   fuzz/run.sh [SECONDS] [--parallel] [--keep] [TARGET...]
 #
-# SECONDS per target (default 20); TARGET is library, sim or provider_sysfs (default: all, one
+# SECONDS per target (default 20); TARGET is library, sim, sim_state_file or provider_sysfs (default: all, one
 # after the other, or side by side with --parallel, one core each). New inputs go to
 # $FUZZ_OUT/corpus/TARGET; fuzz/corpus/TARGET is only read, unless --keep merges the grown
 # corpus back into it, minimised. Logs, final stats and crashing inputs go to $FUZZ_OUT
@@ -24,7 +24,7 @@ for arg in "$@"; do
     *) seconds=$arg ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(library sim provider_sysfs)
+[ ${#targets[@]} -gt 0 ] || targets=(library sim sim_state_file provider_sysfs)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}") >build/fuzz-build.log 2>&1 ||

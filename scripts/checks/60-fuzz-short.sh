@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A short run of every fuzz target from its corpus, 20 seconds each: fails on any finding.
+# A short run of every fuzz target from its corpus, 15 seconds each (a minute in all): fails on
+# any finding.
 # Longer runs: fuzz/README.md.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-exec fuzz/run.sh 20
+exec fuzz/run.sh 15
