@@ -6,7 +6,7 @@
 # SECONDS per target (default 20); TARGET is library, sim, sim_state_file or provider_sysfs (default: all, one
 # after the other, or side by side with --parallel, one core each). New inputs go to
 # $FUZZ_OUT/corpus/TARGET; fuzz/corpus/TARGET is only read, unless --keep merges the grown
-# corpus back into it, minimised. Logs, final stats and crashing inputs go to $FUZZ_OUT
+# corpus back into it, minimised to the inputs that reach new edges. Logs, final stats and crashing inputs go to $FUZZ_OUT
 # (default build/fuzz/run), which also holds a copy of the binaries, so a rebuild during a long
 # run does not touch it. Fails if any target finds a crash, a leak, a time-out or a failed check.
 set -euo pipefail
@@ -90,7 +90,8 @@ if [ $keep -eq 1 ] && [ $failed -eq 0 ]; then
   for target in "${targets[@]}"; do
     merged=$out/merged/$target
     rm -rf "$merged" && mkdir -p "$merged"
-    TMPDIR=$scratch "$(binary "$target")" -merge=1 "$merged" "fuzz/corpus/$target" "$out/corpus/$target" \
+    # Edges only, not hit counts: the smallest set that still reaches every edge the run reached.
+    TMPDIR=$scratch "$(binary "$target")" -merge=1 -use_counters=0 "$merged" "fuzz/corpus/$target" "$out/corpus/$target" \
       >"$out/$target-merge.log" 2>&1
     rm -rf "fuzz/corpus/$target" && cp -r "$merged" "fuzz/corpus/$target"
     echo "fuzz $target: corpus kept, $(ls "fuzz/corpus/$target" | wc -l) inputs"
