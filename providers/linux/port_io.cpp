@@ -23,10 +23,14 @@ enum class Wait { ready, timed_out, hung_up, failed };
 Wait wait_for(int fd, short events, const Deadline& deadline, int* error) {
   const int64_t left_ns = wait_left_ns(deadline, monotonic_now_ns());
   if (left_ns == 0) return Wait::timed_out;
+  // The kernel lets a poll wake up late by a thousandth of its time-out (0.75 ms for 750 ms);
+  // waiting in slices of at most 50 ms keeps that within the 50 us timer slack.
+  constexpr int64_t kLongestSliceNs = 50'000'000;
+  const int64_t slice_ns = left_ns < 0 || left_ns > kLongestSliceNs ? kLongestSliceNs : left_ns;
   constexpr int64_t kNsPerSecond = 1'000'000'000;
-  const timespec left{static_cast<time_t>(left_ns / kNsPerSecond), static_cast<long>(left_ns % kNsPerSecond)};
+  const timespec slice{static_cast<time_t>(slice_ns / kNsPerSecond), static_cast<long>(slice_ns % kNsPerSecond)};
   pollfd entry{fd, events, 0};
-  const int result = ppoll(&entry, 1, left_ns < 0 ? nullptr : &left, nullptr);
+  const int result = ppoll(&entry, 1, &slice, nullptr);
   if (result < 0) {
     if (errno == EINTR) return Wait::ready;
     *error = errno;
