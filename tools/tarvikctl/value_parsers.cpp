@@ -5,8 +5,14 @@
 namespace tarvikctl {
 namespace {
 
+// Built piece by piece: gcc 12 at -O3 takes "\"" + std::string for an overlapping copy.
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string result;
+  result.reserve(text.size() + 2);
+  result += '"';
+  result += text;
+  result += '"';
+  return result;
 }
 
 std::optional<unsigned> hex_digit(char c) {
