@@ -73,6 +73,16 @@ function(tarvik_import_library_commands decorated_def dll_name mingw_lib msvc_li
     PARENT_SCOPE)
 endfunction()
 
+# tarvik_def_library_name(<def> <dll_var> <base_var>): the DLL a module definition names on its
+# LIBRARY line ("Tarvik-Int.dll"), and that name without ".dll".
+function(tarvik_def_library_name def dll_var base_var)
+  file(STRINGS ${def} library_line REGEX "^LIBRARY")
+  string(REGEX REPLACE "^LIBRARY[ \t]+\"?([^\" \t]+)\"?.*$" "\\1" dll_name "${library_line}")
+  string(REGEX REPLACE "\\.[dD][lL][lL]$" "" base_name "${dll_name}")
+  set(${dll_var} ${dll_name} PARENT_SCOPE)
+  set(${base_var} ${base_name} PARENT_SCOPE)
+endfunction()
+
 # tarvik_windows_dll(TARGET <target> DEF <def> HEADERS <h>... [INCLUDES <dir>...] [LINK <target>...])
 # Makes the SHARED target <target> a DLL that exports exactly the names of DEF (plus anything its
 # sources mark dllexport), named as the .def's LIBRARY line says, and replaces the import library
@@ -80,9 +90,7 @@ endfunction()
 # <name>.lib is written beside it.
 function(tarvik_windows_dll)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;DEF" "HEADERS;INCLUDES;LINK")
-  file(STRINGS ${arg_DEF} library_line REGEX "^LIBRARY")
-  string(REGEX REPLACE "^LIBRARY[ \t]+\"?([^\" \t]+)\"?.*$" "\\1" dll_name "${library_line}")
-  string(REGEX REPLACE "\\.[dD][lL][lL]$" "" base_name "${dll_name}")
+  tarvik_def_library_name(${arg_DEF} dll_name base_name)
 
   # The .def names the exports undecorated; stdcall fix-up binds each to its decorated
   # definition, and saying so explicitly keeps ld from warning about every one of them.
@@ -104,9 +112,7 @@ endfunction()
 # LIBRARY), generated from DEF and the HEADERS' declarations.
 function(tarvik_windows_import_target)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;DEF" "HEADERS;INCLUDES;LINK")
-  file(STRINGS ${arg_DEF} library_line REGEX "^LIBRARY")
-  string(REGEX REPLACE "^LIBRARY[ \t]+\"?([^\" \t]+)\"?.*$" "\\1" dll_name "${library_line}")
-  string(REGEX REPLACE "\\.[dD][lL][lL]$" "" base_name "${dll_name}")
+  tarvik_def_library_name(${arg_DEF} dll_name base_name)
 
   tarvik_decorated_def(NAME ${arg_TARGET} DEF ${arg_DEF} LIBRARY ${dll_name} HEADERS ${arg_HEADERS}
                        INCLUDES ${arg_INCLUDES} LINK ${arg_LINK})
