@@ -96,8 +96,8 @@ for preset in mingw-i686 mingw-x86_64; do
   check_tables "build/$preset/bin/Tarvik-Int.dll" "$format"
 
   echo "-- $preset: tests under wine ($flavour)"
-  # One wine server for the whole run, started before ctest lists the test programs' cases (it
-  # allows 5 s for each listing), so that no program pays for starting it.
+  # One wine server for the whole run, started before ctest lists the test programs' cases, so
+  # that no program pays for starting it and none meets a server on its way out.
   /usr/lib/wine/wineserver -p
   windows/wine/run-under-wine "$flavour" cmd /c exit 0
   ctest --preset "$preset" -j "$jobs"
