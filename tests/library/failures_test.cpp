@@ -40,7 +40,9 @@ struct FailureKind {
 
 // GoogleTest prints every parameter; without this it would dump the struct's bytes, padding
 // included, which valgrind rightly reports as uninitialised.
-std::ostream& operator<<(std::ostream& out, const FailureKind& kind) { return out << kind.name; }
+std::ostream& operator<<(std::ostream& out, const FailureKind& kind) {
+  return out << kind.name;
+}
 
 const std::vector<FailureKind>& failureKinds() {
   static const std::vector<FailureKind> kinds = {
