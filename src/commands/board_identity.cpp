@@ -44,8 +44,9 @@ int32_t collectFlags(const FlagBit (&bits)[Count]) {
   return flags;
 }
 
-// Reads the record and keeps it if its first byte is right; the record check sets no text.
+// Asks for the record and keeps it if its first byte is right; the record check sets no text.
 WD_STATUS readDeviceInfo() {
+  startRequest(kDeviceInfo);
   const WD_STATUS status = exchange(kDeviceInfo);
   if (status != WD_OK) return status;
   const uint8_t* record = replyData();
@@ -66,7 +67,6 @@ WD_STATUS WD_CALL WD_GetDeviceInfo(WD_HANDLE handle, int32_t* flagsA, int32_t* i
                                            {infoSignedWord, "infoSignedWord"},
                                            {flagsB, "flagsB"}});
   if (status != WD_OK) return status;
-  startRequest(kDeviceInfo);
   status = readDeviceInfo();
   if (status != WD_OK) return status;
 
@@ -82,7 +82,6 @@ WD_STATUS WD_CALL WD_GetDeviceInfo(WD_HANDLE handle, int32_t* flagsA, int32_t* i
 WD_STATUS WD_CALL WD_GetMacAddress(WD_HANDLE handle, uint8_t* macAddress) {
   WD_STATUS status = startCommand(handle, {{macAddress, "macAddress"}});
   if (status != WD_OK) return status;
-  startRequest(kDeviceInfo);
   status = readDeviceInfo();
   if (status != WD_OK) return status;
   copyBytes(macAddress, deviceInfo + kMacOffset, kMacSize);
