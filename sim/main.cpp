@@ -6,10 +6,12 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "model/board.h"
 #include "model/state_file.h"
@@ -75,7 +77,7 @@ int run(int argc, char** argv) {
   app.add_flag("--pace", options.pace, "Pace replies at the board's 18468 baud, 10 bits per byte");
   app.add_option("--fault", faultName, "Fault to put on the line")
       ->type_name("MODE")
-      ->check(CLI::IsMember({"none", "silent", "short", "bad-checksum", "unknown-command", "late-bytes"}))
+      ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFaultModeNames), std::end(kFaultModeNames))))
       ->capture_default_str();
   app.add_option("--fault-every", options.fault.every, "Apply the fault to every Nth request")
       ->type_name("N")
