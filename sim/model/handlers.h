@@ -31,8 +31,7 @@ Bytes handleIpAddresses(BoardState&, std::span<const std::uint8_t>, Millis);
 Bytes handleUdpPort(BoardState&, std::span<const std::uint8_t>, Millis);
 Bytes handleEthernetReset(BoardState&, std::span<const std::uint8_t>, Millis);
 
-// Shared by the groups: watchdog countdown left, in whole seconds, before this request's tickle.
-std::uint16_t watchdogSecondsLeft(const BoardState& state, Millis now);
+// Shared by the groups: two-byte values travel high byte first.
 inline std::uint8_t highByte(std::uint16_t v) {
   return static_cast<std::uint8_t>(v >> 8);
 }

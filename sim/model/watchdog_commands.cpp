@@ -15,13 +15,14 @@ std::uint16_t uptimeSeconds(const BoardState& state, Millis now) {
   return static_cast<std::uint16_t>(std::min<long long>((now - state.powerOnAt).count() / 1000, 0xFFFF));
 }
 
-}  // namespace
-
+// The countdown left, in whole seconds, before this request's tickle.
 std::uint16_t watchdogSecondsLeft(const BoardState& state, Millis now) {
   if (!state.watchdogEnabled || state.watchdogTimeout == 0) return 0;
   long long left = state.watchdogTimeout - (now - state.lastTickle).count() / 1000;
   return static_cast<std::uint16_t>(std::clamp<long long>(left, 0, state.watchdogTimeout));
 }
+
+}  // namespace
 
 Bytes handlePowerOnDelays(BoardState& state, std::span<const std::uint8_t> p, Millis) {
   std::uint8_t confirm = 0;

@@ -23,8 +23,7 @@ timespec toTimespec(Nanos span) {
   return {static_cast<time_t>(span.count() / 1'000'000'000), static_cast<long>(span.count() % 1'000'000'000)};
 }
 
-}  // namespace
-
+// The log's spelling of a frame: "01 01 02 6C".
 std::string hexBytes(std::span<const std::uint8_t> bytes) {
   std::string text;
   for (std::uint8_t byte : bytes) {
@@ -35,6 +34,8 @@ std::string hexBytes(std::span<const std::uint8_t> bytes) {
   }
   return text;
 }
+
+}  // namespace
 
 Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::ostream& log)
     : port_(port),

@@ -60,6 +60,4 @@ class Server {
   NvSettings saved_;
 };
 
-std::string hexBytes(std::span<const std::uint8_t> bytes);
-
 }  // namespace tarvik::sim
