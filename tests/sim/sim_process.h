@@ -63,8 +63,10 @@ class SimProcess {
   const std::string& path() const { return path_; }
   pid_t pid() const { return pid_; }
 
-  // Sends `signal` and waits for the process; returns its wait status.
+  // Sends `signal` and waits for the process; returns its wait status, or -1 when it was
+  // already stopped (kill(-1) would signal every process this user may signal).
   int stop(int signal = SIGTERM) {
+    if (pid_ <= 0) return -1;
     ::kill(pid_, signal);
     int status = 0;
     ::waitpid(pid_, &status, 0);
