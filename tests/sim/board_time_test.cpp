@@ -65,6 +65,13 @@ TEST_F(BoardTimeTest, WatchdogResetsThePcWhenNotTickled) {
   EXPECT_EQ(resetCount(), 0);
 }
 
+TEST_F(BoardTimeTest, ResetCountStopsAt255) {
+  send({0x04, 0x00, 0x01, 0x00, 0x00, 0x00});  // time out after 1 s, re-arm at once
+  send({0x07, 0x01});
+  clock.advance(300s);
+  EXPECT_EQ(resetCount(), 255);
+}
+
 TEST_F(BoardTimeTest, WatchdogDisabledOrPcResetDisabledCountsNothing) {
   send({0x04, 0x00, 0x02, 0x00, 0x01, 0x00});
   clock.advance(60s);

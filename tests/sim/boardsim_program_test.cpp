@@ -76,6 +76,21 @@ TEST_F(BoardsimProgram, ServesManySessionsAndRemovesItsLinkOnSigterm) {
   EXPECT_FALSE(fs::is_symlink(link));
 }
 
+TEST_F(BoardsimProgram, LinkReplacesAnOldLinkButNeverAnotherFile) {
+  const std::string link = (dir / "board").string();
+  fs::create_symlink(dir / "gone", link);
+  {
+    SimProcess sim({"--link", link});
+    EXPECT_EQ(fs::read_symlink(link).string(), sim.path());
+  }
+  std::ofstream(link) << "not ours";
+  EXPECT_THROW(SimProcess({"--link", link}), std::runtime_error);
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+  std::string kept;
+  std::getline(std::ifstream(link), kept);
+  EXPECT_EQ(kept, "not ours");
+}
+
 TEST_F(BoardsimProgram, KeepsSettingsInItsStateFileAcrossRuns) {
   const std::string state = (dir / "board.json").string();
   {
