@@ -9,10 +9,13 @@
 // is well formed: R + 3 bytes with R at byte 1 and a valid checksum, 0xF0 exactly for a frame
 // with a bad checksum, 0xF1 for an unknown code or a wrong length byte, else status 0 with the
 // reply length of the command table. And every fault mode leaves the reply as documented.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <span>
 #include <vector>
 
 #include "model/board.h"
@@ -129,6 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     EXPECT(framed + parser.droppedBytes() <= fed, "the parser made up bytes");
   };
+  // Nothing may stay pending after a quiet line, so every byte fed is accounted for.
+  auto quietLine = [&] {
+    parser.lineQuiet();
+    drain();
+    EXPECT(!parser.hasPending(), "bytes stayed pending after a quiet line");
+    EXPECT(framed + parser.droppedBytes() == fed, "the parser lost bytes");
+  };
 
   while (!in.empty()) {
     const uint8_t step = in.byte();
@@ -157,10 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             static_cast<uint8_t>(sum(chunk.data() + 1, chunk.size() - 1) + ((pick & 0x20) ? in.byte() : 0)));
         break;
       }
-      case 2:  // the line goes quiet: nothing may stay pending
-        parser.lineQuiet();
-        drain();
-        EXPECT(!parser.hasPending(), "bytes stayed pending after a quiet line");
+      case 2:  // the line goes quiet
+        quietLine();
         continue;
       default:  // time passes: up to a day, in steps the watchdog notices
         clock.advance(tarvik::sim::Millis(static_cast<long long>(in.byte()) * in.byte() * 1000 + in.byte()));
@@ -175,8 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       drain();
     }
   }
-  parser.lineQuiet();
-  drain();
-  EXPECT(!parser.hasPending(), "bytes stayed pending after a quiet line");
+  quietLine();
   return 0;
 }
