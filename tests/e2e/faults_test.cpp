@@ -4,11 +4,6 @@
 namespace tarvik::e2e {
 namespace {
 
-WD_STATUS readTemperature(WD_HANDLE handle) {
-  std::int32_t temperature = 0, tickle = 0, since = 0;
-  return WD_GetTempTickle(handle, &temperature, &tickle, &since);
-}
-
 struct FaultCase {
   const char* mode;
   WD_STATUS status;

@@ -6,6 +6,7 @@
 #include <tarvik_int.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ std::chrono::milliseconds timed(Call&& call) {
   auto start = std::chrono::steady_clock::now();
   call();
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// A board call for the tests that look at its status alone.
+inline WD_STATUS readTemperature(WD_HANDLE handle) {
+  std::int32_t temperature = 0, tickle = 0, since = 0;
+  return WD_GetTempTickle(handle, &temperature, &tickle, &since);
 }
 
 inline std::string errorText() {

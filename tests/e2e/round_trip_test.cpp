@@ -41,6 +41,22 @@ TEST(EndToEnd, ReadsTheBoardsIdentityAndStatus) {
   EXPECT_LT(sinceTickle, 1000);
 }
 
+using EightBytes = std::array<std::uint8_t, 8>;
+using EightByteSetting = WD_STATUS(WD_CALL*)(WD_HANDLE, std::int32_t getSet, const std::uint8_t* newBytes,
+                                             std::uint8_t* bytes);
+
+// A stored 8-byte setting: the write's reply holds what is now stored, and a read (getSet 0,
+// its new bytes ignored) gives it back.
+void writeAndReadBack(WD_HANDLE h, EightByteSetting getSet, const EightBytes& value) {
+  EightBytes got{};
+  ASSERT_EQ(getSet(h, 1, value.data(), got.data()), WD_OK);
+  EXPECT_EQ(got, value);
+  const EightBytes none{};
+  got = {};
+  ASSERT_EQ(getSet(h, 0, none.data(), got.data()), WD_OK);
+  EXPECT_EQ(got, value);
+}
+
 struct RoundTrip {
   const char* what;
   std::function<void(WD_HANDLE)> check;
@@ -119,13 +135,7 @@ const RoundTrip kRoundTrips[] = {
      }},
     {"USB user code",
      [](WD_HANDLE h) {
-       const std::array<std::uint8_t, 8> code{'u', 's', 'e', 'r', 0x00, 0xFF, 0x01, 0x7F};
-       std::array<std::uint8_t, 8> got{};
-       ASSERT_EQ(WD_GetSetNvUsbUserCode(h, 1, code.data(), got.data()), WD_OK);
-       const std::array<std::uint8_t, 8> none{};
-       got = {};
-       ASSERT_EQ(WD_GetSetNvUsbUserCode(h, 0, none.data(), got.data()), WD_OK);
-       EXPECT_EQ(got, code);
+       writeAndReadBack(h, WD_GetSetNvUsbUserCode, {'u', 's', 'e', 'r', 0x00, 0xFF, 0x01, 0x7F});
      }},
     {"USB suspend mode",
      [](WD_HANDLE h) {
@@ -136,14 +146,7 @@ const RoundTrip kRoundTrips[] = {
      }},
     {"Ethernet allowed",
      [](WD_HANDLE h) {
-       const std::array<std::uint8_t, 8> allowed{0, 1, 2, 3, 4, 5, 6, 7};
-       std::array<std::uint8_t, 8> got{};
-       ASSERT_EQ(WD_GetSetEtherAllowed(h, 1, allowed.data(), got.data()), WD_OK);
-       EXPECT_EQ(got, allowed);
-       const std::array<std::uint8_t, 8> none{};
-       got = {};
-       ASSERT_EQ(WD_GetSetEtherAllowed(h, 0, none.data(), got.data()), WD_OK);
-       EXPECT_EQ(got, allowed);
+       writeAndReadBack(h, WD_GetSetEtherAllowed, {0, 1, 2, 3, 4, 5, 6, 7});
      }},
     {"IP addresses, both sets",
      [](WD_HANDLE h) {

@@ -10,11 +10,6 @@
 namespace tarvik::e2e {
 namespace {
 
-WD_STATUS readTemperature(WD_HANDLE handle) {
-  std::int32_t temperature = 0, tickle = 0, since = 0;
-  return WD_GetTempTickle(handle, &temperature, &tickle, &since);
-}
-
 TEST(EndToEndTiming, SilentBoardTimesOutAfterTheReadTimeOut) {
   OpenBoard board({"--fault", "silent"});
   ASSERT_EQ(board.status, WD_OK) << errorText();
@@ -40,15 +35,14 @@ TEST(EndToEndTiming, PacedBoardTakesTheLineTimeOfItsReply) {
 TEST(EndToEndTiming, KilledBoardGivesAnErrorAndANewBoardOpens) {
   OpenBoard board;
   ASSERT_EQ(board.status, WD_OK) << errorText();
-  std::int32_t temperature = 0, tickle = 0, since = 0;
-  ASSERT_EQ(WD_GetTempTickle(board.handle, &temperature, &tickle, &since), WD_OK);
+  ASSERT_EQ(readTemperature(board.handle), WD_OK);
 
   board.sim.stop(SIGKILL);
   for (int call = 0; call < 3; ++call) {
     SCOPED_TRACE(call);
     WD_STATUS status = WD_OK;
     // One exchange is at most the write time-out plus the read time-out.
-    auto took = timed([&] { status = WD_GetTempTickle(board.handle, &temperature, &tickle, &since); });
+    auto took = timed([&] { status = readTemperature(board.handle); });
     EXPECT_TRUE(status == WD_ERR_READ || status == WD_ERR_WRITE) << status << ": " << errorText();
     EXPECT_LT(took.count(), 1600);
   }
@@ -59,7 +53,7 @@ TEST(EndToEndTiming, KilledBoardGivesAnErrorAndANewBoardOpens) {
   pointProviderAt(second.path());
   WD_HANDLE handle = nullptr;
   ASSERT_EQ(WD_Open(&handle), WD_OK) << errorText();
-  EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &since), WD_OK) << errorText();
+  EXPECT_EQ(readTemperature(handle), WD_OK) << errorText();
   EXPECT_EQ(WD_Close(handle), WD_OK);
 }
 
