@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "interrupted.h"
 #include "termios2_line.h"
 
 namespace tarvik::provider {
@@ -59,20 +60,13 @@ FT_STATUS purge(Port& port, uint32_t mask) {
   int queues = TCIOFLUSH;
   if (mask == FT_PURGE_RX) queues = TCIFLUSH;
   if (mask == FT_PURGE_TX) queues = TCOFLUSH;
-  int result;
-  do {
-    result = tcflush(port.fd, queues);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) return io_failure(port, errno);
+  if (again_while_interrupted([&] { return tcflush(port.fd, queues); }) < 0) return io_failure(port, errno);
   return FT_OK;
 }
 
 FT_STATUS set_rts(Port& port, bool asserted) {
   const int lines = TIOCM_RTS;
-  int result;
-  do {
-    result = ioctl(port.fd, asserted ? TIOCMBIS : TIOCMBIC, &lines);
-  } while (result < 0 && errno == EINTR);
+  const int result = again_while_interrupted([&] { return ioctl(port.fd, asserted ? TIOCMBIS : TIOCMBIC, &lines); });
   if (result == 0 || errno == ENOTTY || errno == EINVAL) return FT_OK;
   return io_failure(port, errno);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "discovery.h"
+#include "interrupted.h"
 #include "latency_timer.h"
 #include "termios2_line.h"
 
@@ -40,10 +41,8 @@ class Explainer {
 };
 
 FT_STATUS open_path(const OpenSettings& settings, const std::string& path, Port& port, const Explainer& explain) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      again_while_interrupted([&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) {
     const int error = errno;
     const bool absent = error == ENOENT || error == ENODEV || error == ENXIO;
@@ -51,11 +50,7 @@ FT_STATUS open_path(const OpenSettings& settings, const std::string& path, Port&
   }
   // flock keeps out every other process that plays by the same rule, root included; TIOCEXCL also
   // those that do not, unless they are privileged.
-  int locked;
-  do {
-    locked = flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked < 0 && errno == EINTR);
-  if (locked < 0) {
+  if (again_while_interrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) < 0) {
     const int error = errno;
     close(fd);
     return explain.fail(FT_DEVICE_NOT_OPENED, path + " is in use: " + std::strerror(error));
@@ -87,6 +82,22 @@ FT_STATUS search_and_open(const OpenSettings& settings, MatchBy by, std::string_
   return open_path(settings, settings.dev_root + "/" + found.front().tty_name, port, explain);
 }
 
+FT_STATUS choose_and_open(const OpenSettings& settings, uint32_t flags, const void* key, Port& port,
+                          const Explainer& explain) {
+  if (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_DESCRIPTION && flags != FT_OPEN_BY_LOCATION) {
+    return explain.fail(FT_INVALID_PARAMETER, "unknown open flags " + std::to_string(flags));
+  }
+  if (!settings.port_override.empty()) return open_path(settings, settings.port_override, port, explain);
+  if (flags == FT_OPEN_BY_LOCATION) {
+    return explain.fail(FT_NOT_SUPPORTED, "opening by location is not supported; use TARVIK_D2XX_PORT");
+  }
+  const char* text = static_cast<const char*>(key);
+  const size_t length = strnlen(text, kLongestKey);
+  if (length == kLongestKey) return explain.fail(FT_INVALID_PARAMETER, "the name to open by is not terminated");
+  const MatchBy by = flags == FT_OPEN_BY_DESCRIPTION ? MatchBy::description : MatchBy::serial_number;
+  return search_and_open(settings, by, std::string_view(text, length), port, explain);
+}
+
 }  // namespace
 
 OpenSettings open_settings_from_environment() {
@@ -100,28 +111,8 @@ OpenSettings open_settings_from_environment() {
 }
 
 Opened open_port(const OpenSettings& settings, uint32_t flags, const void* key) {
-  const Explainer explain(settings.explain);
   Opened opened;
-  if (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_DESCRIPTION && flags != FT_OPEN_BY_LOCATION) {
-    opened.status = explain.fail(FT_INVALID_PARAMETER, "unknown open flags " + std::to_string(flags));
-    return opened;
-  }
-  if (!settings.port_override.empty()) {
-    opened.status = open_path(settings, settings.port_override, opened.port, explain);
-    return opened;
-  }
-  if (flags == FT_OPEN_BY_LOCATION) {
-    opened.status = explain.fail(FT_NOT_SUPPORTED, "opening by location is not supported; use TARVIK_D2XX_PORT");
-    return opened;
-  }
-  const char* text = static_cast<const char*>(key);
-  const size_t length = strnlen(text, kLongestKey);
-  if (length == kLongestKey) {
-    opened.status = explain.fail(FT_INVALID_PARAMETER, "the name to open by is not terminated");
-    return opened;
-  }
-  const MatchBy by = flags == FT_OPEN_BY_DESCRIPTION ? MatchBy::description : MatchBy::serial_number;
-  opened.status = search_and_open(settings, by, std::string_view(text, length), opened.port, explain);
+  opened.status = choose_and_open(settings, flags, key, opened.port, Explainer(settings.explain));
   return opened;
 }
 

@@ -5,16 +5,14 @@
 
 #include <cerrno>
 
+#include "interrupted.h"
+
 namespace tarvik::provider {
 
 namespace {
 
 int ioctl_retrying(int fd, unsigned long request, termios2* settings) {
-  int result;
-  do {
-    result = ioctl(fd, request, settings);
-  } while (result < 0 && errno == EINTR);
-  return result;
+  return again_while_interrupted([&] { return ioctl(fd, request, settings); });
 }
 
 tcflag_t parity_flags(uint8_t parity) {
