@@ -4,7 +4,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "d2xx_api.h"
 #include "pty_peer.h"
@@ -51,6 +53,27 @@ TEST(ExclusiveOpen, WhatIsNotASerialPortIsNotOpened) {
   EXPECT_EQ(FT_OpenEx(description, FT_OPEN_BY_DESCRIPTION, &handle), FT_DEVICE_NOT_OPENED);
   EXPECT_EQ(FT_OpenEx(description, FT_OPEN_BY_DESCRIPTION, nullptr), FT_INVALID_PARAMETER);
   EXPECT_EQ(FT_OpenEx(nullptr, FT_OPEN_BY_DESCRIPTION, &handle), FT_INVALID_PARAMETER);
+}
+
+TEST(PortTable, OpenBeyondSixteenPortsIsRefusedAndLeavesThePortFree) {
+  std::vector<std::unique_ptr<PtyPeer>> peers;
+  std::vector<std::unique_ptr<OpenedPort>> ports;
+  for (int k = 0; k < 16; ++k) {
+    peers.push_back(std::make_unique<PtyPeer>());
+    ports.push_back(std::make_unique<OpenedPort>(*peers.back()));
+    ASSERT_EQ(ports.back()->status(), FT_OK) << "port " << k;
+  }
+  PtyPeer extra;
+  ScopedEnv port("TARVIK_D2XX_PORT", extra.port_path());
+  char description[] = "TarvikDevice";
+  FT_HANDLE handle = nullptr;
+  EXPECT_EQ(FT_OpenEx(description, FT_OPEN_BY_DESCRIPTION, &handle), FT_INSUFFICIENT_RESOURCES);
+  EXPECT_EQ(handle, nullptr);
+
+  // A freed slot takes the refused port: it was closed again, or its lock would still hold it.
+  ASSERT_EQ(ports.front()->close(), FT_OK);
+  ASSERT_EQ(FT_OpenEx(description, FT_OPEN_BY_DESCRIPTION, &handle), FT_OK);
+  EXPECT_EQ(FT_Close(handle), FT_OK);
 }
 
 TEST(InvalidHandles, EveryCallRefusesAHandleThatIsNotOpen) {
