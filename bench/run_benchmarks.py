@@ -21,6 +21,7 @@ REPRESENTATIVE = ["WD_GetTempTickle", "WD_GetDeviceInfo", "WD_GetWdogTimes", "WD
 ROUNDS = 5  # the fast end-to-end runs alternate between our stack and pyserial this many times
 FAST_CALLS = 2000
 PACED_CALLS = 20
+PACED_WARMUP = 2
 SILENT_CALLS = 8
 TRICKLE_CALLS = 5
 
@@ -140,8 +141,8 @@ def fast_end_to_end(build, results, commands):
 def paced_end_to_end(build, results, commands):
     print("end to end, simulator paced at the line's speed", flush=True)
     with server([build.simulator, "--pace"]) as port:
-        simulated = end_to_end(build, port, commands, PACED_CALLS, warmup=2)
-        python = pyserial(port, REPRESENTATIVE, PACED_CALLS, warmup=2)
+        simulated = end_to_end(build, port, commands, PACED_CALLS, warmup=PACED_WARMUP)
+        python = pyserial(port, REPRESENTATIVE, PACED_CALLS, warmup=PACED_WARMUP)
     write(results, "paced_simulator.json", simulated)
     write(results, "paced_pyserial.json", python)
 
@@ -149,13 +150,13 @@ def paced_end_to_end(build, results, commands):
     host_trace = os.path.join(results, "paced_peer_host.trace")
     peer_trace = os.path.join(results, "paced_peer_board.trace")
     with server([build.program("line_peer"), "--line", "--trace", peer_trace]) as port:
-        peer = end_to_end(build, port, commands, PACED_CALLS, warmup=2, trace=host_trace)
+        peer = end_to_end(build, port, commands, PACED_CALLS, warmup=PACED_WARMUP, trace=host_trace)
     write(results, "paced_peer.json", peer)
     with open(host_trace) as host, open(peer_trace) as board:
         calls = [dict(json.loads(h), **json.loads(b)) for h, b in zip(host, board)]
     # Each command ran warm-up calls and then the measured ones, in the order of `commands`.
-    per_command = 2 + PACED_CALLS
-    split = {name: calls[i * per_command + 2:(i + 1) * per_command] for i, name in enumerate(commands)}
+    per_command = PACED_WARMUP + PACED_CALLS
+    split = {name: calls[i * per_command + PACED_WARMUP:(i + 1) * per_command] for i, name in enumerate(commands)}
     write(results, "paced_peer_calls.json", split)
 
 
