@@ -21,7 +21,6 @@ class CommandContext {
   /// Closes the connection if one was opened; a failed close is a BoardError.
   void finish();
 
-  bool json() const { return json_; }
   std::ostream& out() { return out_; }
   void print(const Report& report) { print_report(report, json_, out_); }
 

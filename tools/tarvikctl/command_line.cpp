@@ -33,12 +33,6 @@ CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& 
   return command.add_option(name, text, help)->type_name(name.starts_with('-') ? type : "");
 }
 
-std::optional<std::uint32_t> optional_unsigned(const CLI::Option* option, const std::string& text,
-                                               const NumberField& field) {
-  if (option->count() == 0) return std::nullopt;
-  return parse_field(field, text);
-}
-
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action) {
   // Global options may come before or after the subcommand.
   app.fallthrough();

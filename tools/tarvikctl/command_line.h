@@ -3,8 +3,6 @@
 #define TARVIKCTL_COMMAND_LINE_H
 
 #include <CLI/CLI.hpp>
-#include <cstdint>
-#include <optional>
 #include <string>
 
 #include "command_context.h"
@@ -35,10 +33,6 @@ CLI::App* add_command(CLI::App& parent, const std::string& name, const std::stri
 /// only its name.
 CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& text, const std::string& help,
                        const std::string& type = "NUMBER");
-
-/// The value of an optional positional, parsed strictly, or nothing if it was not given.
-std::optional<std::uint32_t> optional_unsigned(const CLI::Option* option, const std::string& text,
-                                               const NumberField& field);
 
 void add_identity_commands(CLI::App& app, CommandAction& action);
 void add_watchdog_commands(CLI::App& app, CommandAction& action);

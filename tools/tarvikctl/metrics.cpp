@@ -1,12 +1,49 @@
 #include "metrics.h"
 
+#include <cstdint>
+#include <ostream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "board_operations.h"
 #include "value_format.h"
 #include "versions.h"
 
 namespace tarvikctl {
+namespace {
+
+constexpr const char* kUpHelp = "1 if the board answered every reading, 0 if not.";
+
+// Label values escape backslash, double quote and line feed.
+std::string escape_label_value(const std::string& value) {
+  std::string escaped;
+  for (char c : value) {
+    if (c == '\\' || c == '"') {
+      escaped += '\\';
+      escaped += c;
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// Writes one metric family at a time: its HELP and TYPE lines, then its samples.
+class MetricsWriter {
+ public:
+  using Labels = std::vector<std::pair<std::string, std::string>>;
+
+  explicit MetricsWriter(std::ostream& out) : out_(out) {}
+  void family(const std::string& name, const std::string& help);
+  void sample(const std::string& name, std::int64_t value, const Labels& labels = {});
+
+ private:
+  std::ostream& out_;
+};
 
 void MetricsWriter::family(const std::string& name, const std::string& help) {
   out_ << "# HELP " << name << ' ' << help << "\n# TYPE " << name << " gauge\n";
@@ -24,23 +61,6 @@ void MetricsWriter::sample(const std::string& name, std::int64_t value, const La
   out_ << ' ' << value << '\n';
 }
 
-std::string escape_label_value(const std::string& value) {
-  std::string escaped;
-  for (char c : value) {
-    if (c == '\\' || c == '"') {
-      escaped += '\\';
-      escaped += c;
-    } else if (c == '\n') {
-      escaped += "\\n";
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
-namespace {
-
 void write_numbered(MetricsWriter& writer, const std::string& name, const std::string& help, const std::string& label,
                     const auto& values) {
   writer.family(name, help);
@@ -57,7 +77,7 @@ void write_readings(BoardSession& board, MetricsWriter& writer) {
   const Inputs inputs = read_inputs(board, 0);
   const std::optional<std::uint32_t> d2xx = d2xx_version_from(board.driver_version_line());
 
-  writer.family("tarvik_up", "1 if the board answered every reading, 0 if not.");
+  writer.family("tarvik_up", kUpHelp);
   writer.sample("tarvik_up", 1);
   writer.family("tarvik_info", "The board's MAC address and the library versions, as labels; always 1.");
   writer.sample("tarvik_info", 1,
@@ -87,7 +107,7 @@ void print_metrics(CommandContext& context) {
     write_readings(context.board(), writer);
   } catch (const BoardError&) {
     MetricsWriter failed(context.out());
-    failed.family("tarvik_up", "1 if the board answered every reading, 0 if not.");
+    failed.family("tarvik_up", kUpHelp);
     failed.sample("tarvik_up", 0);
     throw;
   }

@@ -23,7 +23,6 @@ class Report {
 
   nlohmann::ordered_json to_json() const;
   void print_text(std::ostream& out) const;
-  bool empty() const { return entries_.empty(); }
 
  private:
   struct Entry {

@@ -9,7 +9,8 @@ void add_number_setting(CLI::App& app, CommandAction& action, const NumberSettin
   CLI::App* command = add_command(app, setting.name, setting.description, setting.examples);
   CLI::Option* value = add_value(*command, "VALUE", *text, setting.value_help + (", " + range_of(setting.field)));
   command->callback([&action, setting, text, value] {
-    const std::optional<std::uint32_t> parsed = optional_unsigned(value, *text, setting.field);
+    std::optional<std::uint32_t> parsed;
+    if (value->count() > 0) parsed = parse_field(setting.field, *text);
     action = [setting, parsed](CommandContext& context) { context.print(setting.run(context.board(), parsed)); };
   });
 }

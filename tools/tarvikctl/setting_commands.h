@@ -3,6 +3,8 @@
 #ifndef TARVIKCTL_SETTING_COMMANDS_H
 #define TARVIKCTL_SETTING_COMMANDS_H
 
+#include <optional>
+
 #include "command_line.h"
 #include "value_fields.h"
 

@@ -58,8 +58,8 @@ bool wait_for_exit(pid_t pid, int timeout_ms) {
   return true;
 }
 
-}  // namespace
-
+// Where the simulator program is: $TARVIK_BOARDSIM, else beside this program, else in the build
+// tree's sim/ beside tools/, else in the installed bindir, else on PATH.
 std::string find_simulator() {
   if (const char* named = std::getenv("TARVIK_BOARDSIM"); named && *named) {
     if (!is_executable(named)) throw SimulatorError(std::string("TARVIK_BOARDSIM names ") + named + ", not a program");
@@ -86,6 +86,8 @@ std::string find_simulator() {
   throw SimulatorError(std::string("cannot find ") + kSimulatorName +
                        " beside tarvikctl, in " TARVIK_INSTALL_BINDIR " or on PATH; set TARVIK_BOARDSIM to it");
 }
+
+}  // namespace
 
 SimulatorProcess::SimulatorProcess(const SimulatorOptions& options) {
   const std::string program = find_simulator();
@@ -135,8 +137,7 @@ SimulatorProcess::SimulatorProcess(const SimulatorOptions& options) {
     }
     line.append(buffer, static_cast<std::size_t>(got));
   }
-  port_ = line.substr(0, line.find('\n'));
-  ::setenv("TARVIK_D2XX_PORT", port_.c_str(), 1);
+  ::setenv("TARVIK_D2XX_PORT", line.substr(0, line.find('\n')).c_str(), 1);
 }
 
 SimulatorProcess::~SimulatorProcess() {

@@ -20,10 +20,6 @@ struct SimulatorOptions {
   std::string fault;
 };
 
-/// Where the simulator program is: $TARVIK_BOARDSIM, else beside this program, else in the build
-/// tree's sim/ beside tools/, else in the installed bindir, else on PATH.
-std::string find_simulator();
-
 /// Starts the simulator, waits for the pseudo-terminal path it prints and points the Linux
 /// provider at it through TARVIK_D2XX_PORT. The destructor stops it by its PID.
 class SimulatorProcess {
@@ -33,15 +29,12 @@ class SimulatorProcess {
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
-  const std::string& port() const { return port_; }
-
+ private:
   /// SIGTERM, then waits for it to end so that a state file is complete on return.
   void stop();
 
- private:
   pid_t pid_ = -1;
   int output_ = -1;
-  std::string port_;
 };
 
 }  // namespace tarvikctl
