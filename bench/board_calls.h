@@ -1,5 +1,5 @@
-// Every board command of the library, callable alike: its name, its frame lengths and one call
-// with fixed arguments that the board accepts.
+// Every board command of the library, callable alike: its name, its command code and N, and one
+// call with fixed arguments that the board accepts.
 #ifndef TARVIK_BENCH_BOARD_CALLS_H
 #define TARVIK_BENCH_BOARD_CALLS_H
 
@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "canned_reply.h"
 #include "tarvik_int.h"
 
 namespace tarvik::bench {
@@ -15,11 +16,12 @@ struct BoardCall {
   std::string_view name;
   uint8_t code;
   uint8_t requestLength;  // N: command code and parameter bytes
-  uint8_t replyLength;    // R: status byte and data bytes
   WD_STATUS (*call)(WD_HANDLE handle);
 
+  // R: status byte and data bytes, as the board that always agrees sends them.
+  uint8_t replyLength() const { return replyLengthFor(code); }
   // Bytes on the line for one call, both directions.
-  unsigned lineBytes() const { return requestLength + 3u + replyLength + 3u; }
+  unsigned lineBytes() const { return requestLength + 3u + replyLength() + 3u; }
 };
 
 std::span<const BoardCall> boardCalls();

@@ -16,7 +16,7 @@
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--list") {
     for (const tarvik::bench::BoardCall& call : tarvik::bench::boardCalls()) {
-      std::printf("%s %u %u\n", std::string(call.name).c_str(), call.requestLength, call.replyLength);
+      std::printf("%s %u %u\n", std::string(call.name).c_str(), call.requestLength, call.replyLength());
     }
     return 0;
   }
