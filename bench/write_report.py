@@ -9,7 +9,6 @@ import os
 import statistics
 import sys
 
-REPRESENTATIVE = ["WD_GetTempTickle", "WD_GetDeviceInfo", "WD_GetWdogTimes", "WD_GetIpAddresses"]
 TIMEOUT_MS = 750.0
 
 
@@ -61,6 +60,8 @@ class Report:
         self.paced_peer = load(results, "paced_peer.json")
         self.peer_calls = load(results, "paced_peer_calls.json")
         self.time_outs = load(results, "time_outs.json")
+        # The commands run_benchmarks.py set against pyserial, in its order.
+        self.representative = list(dict.fromkeys(row["command"] for row in self.fast_ours))
         self.out = []
 
     def add(self, text=""):
@@ -215,7 +216,7 @@ class Report:
                  "and system time.")
         self.add()
         rows = []
-        for name in REPRESENTATIVE:
+        for name in self.representative:
             ours, theirs = self.calls_per_second(self.fast_ours, name), self.calls_per_second(self.fast_theirs, name)
             cpu_ours, cpu_theirs = self.cpu_per_call_us(self.fast_ours, name), self.cpu_per_call_us(self.fast_theirs, name)
             rows.append([f"`{name}`", fmt(self.latency_us(self.fast_ours, name)), fmt(ours, 0), fmt(cpu_ours),
@@ -262,7 +263,7 @@ class Report:
                  "board, one monotonic clock), medians in µs:")
         self.add()
         rows = []
-        for name in REPRESENTATIVE:
+        for name in self.representative:
             d = self.decomposition(name)
             rows.append([f"`{name}`", fmt(d["pickup"]), fmt(d["late"]), fmt(d["delivery"]),
                          fmt(d["total"] - d["line"])])
@@ -270,7 +271,7 @@ class Report:
                         "Last byte sent → call returns", "Total over the line"], rows))
         limits = {r["command"]: r["line_limit_s"] * 1e9 for r in self.paced_peer}
         drift = max(abs((c["last_due_ns"] - c["in_ns"]) - limits[name])
-                    for name in REPRESENTATIVE for c in self.peer_calls[name])
+                    for name in self.representative for c in self.peer_calls[name])
         self.add(f"Our peer's schedule itself (request in → last byte due) is the line limit within {fmt(drift, 0)} ns. "
                  "The first column holds the library's work before the write, the purge, the write, the "
                  "pseudo-terminal's hand-over and the board's wake-up; the second the board's own timer wake-up; "
