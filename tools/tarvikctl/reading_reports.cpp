@@ -1,5 +1,6 @@
 #include "reading_reports.h"
 
+#include <span>
 #include <string>
 
 #include "value_format.h"
@@ -13,6 +14,16 @@ Report& add_hex(Report& report, std::string key, std::string label, std::int32_t
 
 Report& add_text(Report& report, std::string key, std::string label, const std::string& text) {
   return report.add(std::move(key), std::move(label), text, text);
+}
+
+// Rows numbered from 1: "time_1", "Watchdog time 1", and so on.
+Report numbered_rows(const std::string& key, const std::string& label, std::span<const std::int32_t> values) {
+  Report report;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    report.add(key + "_" + number, label + " " + number, values[i]);
+  }
+  return report;
 }
 
 }  // namespace
@@ -37,21 +48,11 @@ Report report_temp_tickle(const TempTickle& reading) {
 }
 
 Report report_watchdog_times(const WatchdogTimes& times) {
-  Report report;
-  for (std::size_t i = 0; i < times.size(); ++i) {
-    const std::string number = std::to_string(i + 1);
-    report.add("time_" + number, "Watchdog time " + number, times[i]);
-  }
-  return report;
+  return numbered_rows("time", "Watchdog time", times);
 }
 
 Report report_power_on_delays(const PowerOnDelays& delays) {
-  Report report;
-  for (std::size_t i = 0; i < delays.size(); ++i) {
-    const std::string number = std::to_string(i + 1);
-    report.add("delay_" + number, "Power-on delay " + number, delays[i]);
-  }
-  return report;
+  return numbered_rows("delay", "Power-on delay", delays);
 }
 
 Report report_reset_count(std::int32_t count) {
