@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -161,6 +162,35 @@ TEST_F(ReadWrite, SignalsDuringAReadNeitherEndNorStretchIt) {
   EXPECT_EQ(received, 0u);
   EXPECT_GE(took, kEarliestMs);
   EXPECT_LE(took, kLatestMs);
+}
+
+TEST_F(ReadWrite, AReadWaitingOnOneHandleHoldsUpNoOtherHandle) {
+  PtyPeer other_peer;
+  OpenedPort other(other_peer);
+  ASSERT_EQ(other.status(), FT_OK);
+  uint8_t buffer[4];
+  uint32_t received = 99;
+  FT_STATUS status = FT_OTHER_ERROR;
+  std::atomic<bool> reading = false;
+  const int64_t start = now_ns();
+  std::thread reader([&] {
+    reading = true;
+    status = FT_Read(handle(), buffer, sizeof buffer, &received);
+  });
+  while (!reading) std::this_thread::yield();
+  // Calls on the other handle over most of the 750 ms read: with one lock for all ports, one of
+  // them would wait for the read to end.
+  int64_t longest_ms = 0;
+  while (elapsed_ms_since(start) < 500) {
+    const int64_t call_start = now_ns();
+    EXPECT_EQ(FT_SetRts(other.handle()), FT_OK);
+    longest_ms = std::max(longest_ms, elapsed_ms_since(call_start));
+    std::this_thread::sleep_for(10ms);
+  }
+  reader.join();
+  EXPECT_LT(longest_ms, 200);  // a call held up by the read would wait 250 ms or more
+  EXPECT_EQ(status, FT_OK);
+  EXPECT_EQ(received, 0u);
 }
 
 TEST_F(ReadWrite, NullCountsAreRefused) {
