@@ -27,7 +27,6 @@ using BoardCall = WD_STATUS (*)(WD_HANDLE handle, OutputBlock& out);
 
 struct BoardCommand {
   const char* name;
-  uint8_t code;
   uint8_t requestLength;  // N
   uint8_t replyLength;    // R
   BoardCall call;
@@ -35,15 +34,6 @@ struct BoardCommand {
 
 // The 23 board commands, with fixed non-zero arguments.
 const std::vector<BoardCommand>& boardCommands();
-
-// A valid reply of R + 3 bytes: bytes 0 and 1, status byte 0x00, data `fill`, checksum.
-std::vector<uint8_t> validReply(uint8_t replyLength, uint8_t dataFill = 0x01);
-
-// The frame checksum over `count` bytes from `bytes`.
-uint8_t checksum(const uint8_t* bytes, std::size_t count);
-
-// Puts a correct checksum into the last byte of a frame.
-void sealFrame(std::vector<uint8_t>& frame);
 
 std::string nameOf(const BoardCommand& command);
 

@@ -50,7 +50,7 @@ TEST_F(OpenFaults, VersionQueryFailureGivesNoDriverAndStopsThere) {
     WD_HANDLE handle = reinterpret_cast<WD_HANDLE>(0x5A5A);
     EXPECT_EQ(WD_Open(&handle), WD_ERR_NO_DRIVER);
     EXPECT_EQ(handle, reinterpret_cast<WD_HANDLE>(0x5A5A));
-    EXPECT_EQ(describe(callsIn(driverLog())), "FT_GetLibraryVersion");
+    EXPECT_EQ(describe(loggedCalls()), "FT_GetLibraryVersion");
     const Texts t = texts();
     EXPECT_EQ(t.error, "FATAL - No comm with FTD2xx.dll!");
     EXPECT_EQ(t.info, "");
@@ -76,7 +76,7 @@ TEST_F(OpenFaults, OpenFailureGivesNotFoundForStatusTwoAndOpenFailedOtherwise) {
     }
     EXPECT_EQ(t.info, kVersionLine);
     EXPECT_EQ(handle, reinterpret_cast<WD_HANDLE>(0x5A5A));
-    EXPECT_EQ(describe(callsIn(driverLog())), "FT_GetLibraryVersion FT_OpenEx");
+    EXPECT_EQ(describe(loggedCalls()), "FT_GetLibraryVersion FT_OpenEx");
     OutputBlock out;
     out.fill(0xA5);
     EXPECT_EQ(boardCommands()[2].call(nullptr, out), WD_ERR_BAD_HANDLE);
@@ -91,7 +91,7 @@ TEST_F(OpenFaults, FailedPurgeAtOpenIsIgnored) {
     fake_d2xx_fail_next(FAKE_D2XX_PURGE, failure);
     WD_HANDLE handle = nullptr;
     EXPECT_EQ(WD_Open(&handle), WD_OK);
-    EXPECT_EQ(callsIn(driverLog()), kOpenSequence);
+    EXPECT_EQ(loggedCalls(), kOpenSequence);
     const Texts t = texts();
     EXPECT_EQ(t.error, "");
     EXPECT_EQ(t.info, kVersionLine);
@@ -112,7 +112,7 @@ TEST_F(OpenFaults, AnyLineSetUpFailureGivesCommInitWithTheHandleOut) {
       EXPECT_EQ(WD_Open(&handle), WD_ERR_COMM_INIT);
       EXPECT_NE(handle, nullptr);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(handle), fake_d2xx_open_handle());
-      EXPECT_EQ(callsIn(driverLog()), kOpenSequence);
+      EXPECT_EQ(loggedCalls(), kOpenSequence);
       const Texts t = texts();
       EXPECT_EQ(t.error, "FATAL - failed on Comm Parameter Init");
       EXPECT_EQ(t.info, kVersionLine);
@@ -134,7 +134,7 @@ TEST_F(OpenFaults, FailuresClosingTheOldConnectionOnReopenAreIgnored) {
       fake_d2xx_fail_next(call, failure);
       WD_HANDLE handle = nullptr;
       const WD_STATUS status = WD_Open(&handle);
-      const std::vector<uint32_t> calls = callsIn(driverLog());
+      const std::vector<uint32_t> calls = loggedCalls();
       std::vector<uint32_t> expected = {FAKE_D2XX_CLR_RTS, FAKE_D2XX_CLOSE};
       expected.insert(expected.end(), kOpenSequence.begin(), kOpenSequence.end());
       if (call == FAKE_D2XX_CLOSE) {
@@ -166,7 +166,7 @@ TEST_F(CloseFaults, FailedClearRtsIsIgnored) {
     WD_HANDLE handle = openHealthy();
     fake_d2xx_fail_next(FAKE_D2XX_CLR_RTS, failure);
     EXPECT_EQ(WD_Close(handle), WD_OK);
-    EXPECT_EQ(describe(callsIn(driverLog())), "FT_ClrRts FT_Close");
+    EXPECT_EQ(describe(loggedCalls()), "FT_ClrRts FT_Close");
     EXPECT_EQ(fake_d2xx_open_handle(), 0u);
   }
 }
@@ -211,12 +211,11 @@ TEST_P(ExchangeFaults, FailedPurgeIsIgnored) {
     fake_d2xx_reset();
     WD_HANDLE handle = openHealthy();
     fake_d2xx_fail_next(FAKE_D2XX_PURGE, failure);
-    const std::vector<uint8_t> reply = validReply(command.replyLength);
-    fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+    queueReply(validReply(command.replyLength));
     OutputBlock out;
     out.fill(0xA5);
     EXPECT_EQ(command.call(handle, out), WD_OK);
-    EXPECT_EQ(describe(callsIn(driverLog())), "FT_Purge FT_Write FT_Read");
+    EXPECT_EQ(describe(loggedCalls()), "FT_Purge FT_Write FT_Read");
   }
 }
 
@@ -232,7 +231,7 @@ TEST_P(ExchangeFaults, FailedWriteGivesWriteFailAndNoRead) {
     before = out;
     EXPECT_EQ(command.call(handle, out), WD_ERR_WRITE);
     EXPECT_TRUE(out == before) << "an output was written";
-    EXPECT_EQ(describe(callsIn(driverLog())), "FT_Purge FT_Write");
+    EXPECT_EQ(describe(loggedCalls()), "FT_Purge FT_Write");
     const Texts t = texts();
     EXPECT_EQ(t.error, "WD Write Fail - Extended FT Code = " + signedText(failure));
     EXPECT_EQ(t.info, "");
@@ -247,15 +246,14 @@ TEST_P(ExchangeFaults, FailedReadGivesReadFailWithTheDriverStatus) {
     fake_d2xx_reset();
     WD_HANDLE handle = openHealthy();
     // A full, valid reply is waiting: the failed read must not take it.
-    const std::vector<uint8_t> reply = validReply(command.replyLength);
-    fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+    queueReply(validReply(command.replyLength));
     fake_d2xx_fail_next(FAKE_D2XX_READ, failure);
     OutputBlock out, before;
     out.fill(0xA5);
     before = out;
     EXPECT_EQ(command.call(handle, out), WD_ERR_READ);
     EXPECT_TRUE(out == before) << "an output was written";
-    EXPECT_EQ(describe(callsIn(driverLog())), "FT_Purge FT_Write FT_Read");
+    EXPECT_EQ(describe(loggedCalls()), "FT_Purge FT_Write FT_Read");
     const Texts t = texts();
     EXPECT_EQ(t.error, "WD Read Fail - Extended FT Code = " + signedText(failure));
     EXPECT_EQ(t.info, "");

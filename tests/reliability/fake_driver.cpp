@@ -1,6 +1,5 @@
 #include "fake_driver.h"
 
-#include "board_commands.h"
 #include "d2xx_api.h"
 
 namespace reliability {
@@ -13,15 +12,13 @@ std::vector<uint32_t> driverFailures() {
   return statuses;
 }
 
-std::vector<FakeD2xxCall> driverLog() {
-  std::vector<FakeD2xxCall> log(fake_d2xx_call_count());
-  for (uint32_t i = 0; i < log.size(); ++i) fake_d2xx_get_call(i, &log[i]);
-  return log;
+tarvik_test::Bytes validReply(uint8_t replyLength, uint8_t dataFill) {
+  return tarvik_test::replyFrame(tarvik_test::Bytes(replyLength - 1u, dataFill));
 }
 
-std::vector<uint32_t> callsIn(const std::vector<FakeD2xxCall>& log) {
+std::vector<uint32_t> loggedCalls() {
   std::vector<uint32_t> calls;
-  for (const FakeD2xxCall& record : log) calls.push_back(record.call);
+  for (const FakeD2xxCall& record : tarvik_test::driverCalls()) calls.push_back(record.call);
   return calls;
 }
 
@@ -31,28 +28,11 @@ std::string describe(const std::vector<uint32_t>& calls) {
   return text;
 }
 
-void FakeDriverTest::SetUp() {
-  fake_d2xx_reset();
-  // The library's state lives for the whole process; a healthy open and close puts it back
-  // to "not open" whatever the previous test left.
-  WD_HANDLE handle = nullptr;
-  ASSERT_EQ(WD_Open(&handle), WD_OK);
-  ASSERT_EQ(WD_Close(handle), WD_OK);
-  fake_d2xx_reset();
-}
-
 WD_HANDLE FakeDriverTest::openHealthy() {
   WD_HANDLE handle = nullptr;
   EXPECT_EQ(WD_Open(&handle), WD_OK);
   fake_d2xx_clear_log();
   return handle;
-}
-
-Texts FakeDriverTest::texts() {
-  char error[WD_MESSAGE_SIZE];
-  char info[WD_MESSAGE_SIZE];
-  EXPECT_EQ(WD_GetErrorInfoMsg(error, info), WD_OK);
-  return {error, info};
 }
 
 void FakeDriverTest::releaseBridge() {
@@ -61,8 +41,7 @@ void FakeDriverTest::releaseBridge() {
 }
 
 void FakeDriverTest::expectHealthyCommand(WD_HANDLE handle) {
-  const std::vector<uint8_t> reply = validReply(5);
-  fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+  queueReply(validReply(5));
   int32_t temperature = 0, tickle = 0, extra = 0;
   EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_OK) << "the next command fails";
 }

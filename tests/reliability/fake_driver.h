@@ -1,5 +1,5 @@
-// A fixture over the fake D2XX provider: a fresh fake for every test, the library's texts and
-// the driver's call log at hand.
+// A fixture over the fake D2XX provider: the library's own test fixture (a fresh fake and no
+// connection for every test) with the texts and the driver's call log at hand.
 #ifndef TARVIK_TESTS_RELIABILITY_FAKE_DRIVER_H
 #define TARVIK_TESTS_RELIABILITY_FAKE_DRIVER_H
 
@@ -10,30 +10,35 @@
 #include <vector>
 
 #include "fake_d2xx.h"
+#include "support/driver_log.h"
+#include "support/frames.h"
+#include "support/library_fixture.h"
 #include "tarvik_int.h"
 
 namespace reliability {
+
+using tarvik_test::injectReceived;
+using tarvik_test::queueReply;
+using tarvik_test::reseal;
+using tarvik_test::Texts;
+using tarvik_test::texts;
+
+// A valid reply of R + 3 bytes: bytes 0 and 1, status byte 0x00, every data byte `dataFill`,
+// checksum.
+tarvik_test::Bytes validReply(uint8_t replyLength, uint8_t dataFill = 0x01);
 
 // Every failure status a driver can return: the D2XX codes 1 to 18, and values beyond them,
 // one of which reads as negative when formatted signed.
 std::vector<uint32_t> driverFailures();
 
-struct Texts {
-  std::string error;
-  std::string info;
-};
-
-std::vector<FakeD2xxCall> driverLog();
-std::vector<uint32_t> callsIn(const std::vector<FakeD2xxCall>& log);
+// The calls in the fake's log, in order, and their names as one line.
+std::vector<uint32_t> loggedCalls();
 std::string describe(const std::vector<uint32_t>& calls);
 
-class FakeDriverTest : public ::testing::Test {
+class FakeDriverTest : public tarvik_test::ClosedLibraryTest {
  protected:
-  void SetUp() override;
-
   // Opens with a healthy driver and empties the log; fails the test if that does not work.
   WD_HANDLE openHealthy();
-  Texts texts();
   // Lets the fake's bridge go whatever the library did, as unplugging the board would.
   void releaseBridge();
   // A board command with a valid reply succeeds: the library has recovered.

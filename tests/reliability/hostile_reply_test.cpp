@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,17 @@ class HostileReplies : public FakeDriverTest, public ::testing::WithParamInterfa
  protected:
   uint32_t expected() const { return GetParam().replyLength + 3u; }
 
-  // Runs the command against whatever the fake was told to answer. On failure every output
-  // byte must hold its canary; afterwards a healthy command must work.
-  WD_STATUS run(const std::vector<uint8_t>& reply) {
+  // Opens afresh, queues `reply`, lets `arrange` bend the driver, then runs the command.
+  WD_STATUS run(const std::vector<uint8_t>& reply, const std::function<void()>& arrange = {}) {
     fake_d2xx_reset();
     handle_ = openHealthy();
-    fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+    queueReply(reply);
+    if (arrange) arrange();
     return runQueued();
   }
 
+  // Runs the command against whatever the fake was told to answer. On failure every output
+  // byte must hold its canary.
   WD_STATUS runQueued() {
     OutputBlock out, before;
     out.fill(0xA5);
@@ -80,7 +83,7 @@ TEST_P(HostileReplies, EveryStatusByteAtFullLengthAndAtThreeBytes) {
     SCOPED_TRACE("status byte " + std::to_string(value));
     std::vector<uint8_t> reply = validReply(GetParam().replyLength);
     reply[2] = static_cast<uint8_t>(value);
-    sealFrame(reply);
+    reseal(reply);
     const WD_STATUS full = run(reply);
     const Texts fullTexts = texts_;
     reply.resize(3);
@@ -114,7 +117,7 @@ TEST_P(HostileReplies, ChecksumOffByOneEitherWay) {
       SCOPED_TRACE("status byte " + std::to_string(statusByte) + ", checksum " + std::to_string(delta));
       std::vector<uint8_t> reply = validReply(GetParam().replyLength);
       reply[2] = static_cast<uint8_t>(statusByte);
-      sealFrame(reply);
+      reseal(reply);
       reply.back() = static_cast<uint8_t>(reply.back() + delta);
       const WD_STATUS status = run(reply);
       if (statusByte == 0xF0) {
@@ -137,7 +140,7 @@ TEST_P(HostileReplies, FirstTwoBytesCountOnlyThroughTheChecksum) {
     SCOPED_TRACE("bytes 0 and 1 = " + std::to_string(value));
     std::vector<uint8_t> reply = validReply(GetParam().replyLength);
     reply[0] = reply[1] = static_cast<uint8_t>(value);
-    sealFrame(reply);
+    reseal(reply);
     EXPECT_EQ(run(reply), WD_OK);
     std::vector<uint8_t> unsealed = validReply(GetParam().replyLength);
     unsealed[1] = static_cast<uint8_t>(unsealed[1] + 1);
@@ -151,12 +154,7 @@ TEST_P(HostileReplies, FirstTwoBytesCountOnlyThroughTheChecksum) {
 TEST_P(HostileReplies, ReplySplitAcrossReads) {
   for (uint32_t chunk = 1; chunk < expected(); ++chunk) {
     SCOPED_TRACE("reads of at most " + std::to_string(chunk) + " bytes");
-    fake_d2xx_reset();
-    handle_ = openHealthy();
-    const std::vector<uint8_t> reply = validReply(GetParam().replyLength);
-    fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
-    fake_d2xx_set_read_chunk(chunk);
-    EXPECT_EQ(runQueued(), WD_ERR_READ);
+    EXPECT_EQ(run(validReply(GetParam().replyLength), [chunk] { fake_d2xx_set_read_chunk(chunk); }), WD_ERR_READ);
     expectCountFail(chunk);
     EXPECT_EQ(fake_d2xx_received_pending(), expected() - chunk);
     expectRecovered();
@@ -165,15 +163,11 @@ TEST_P(HostileReplies, ReplySplitAcrossReads) {
 
 // A late tail of the previous reply must not be taken for the next one.
 TEST_P(HostileReplies, LateBytesBeforeTheRequestAreDropped) {
-  fake_d2xx_reset();
-  handle_ = openHealthy();
   const std::vector<uint8_t> late = validReply(GetParam().replyLength, 0x77);
-  fake_d2xx_inject_received(late.data(), static_cast<uint32_t>(late.size()));
   std::vector<uint8_t> reply = validReply(GetParam().replyLength);
   reply[2] = 0xF1;
-  sealFrame(reply);
-  fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
-  EXPECT_EQ(runQueued(), WD_ERR_BAD_COMMAND);
+  reseal(reply);
+  EXPECT_EQ(run(reply, [&late] { injectReceived(late); }), WD_ERR_BAD_COMMAND);
   expectRecovered();
 }
 
@@ -183,11 +177,7 @@ TEST_P(HostileReplies, DriverCountDiffersFromTheBytesCopied) {
   const std::vector<uint8_t> reply = validReply(GetParam().replyLength);
   for (uint32_t count : {expected() + 1, expected() + 100, 97u, 1000u, 0xFFFFFFFFu}) {
     SCOPED_TRACE("count " + std::to_string(count) + " for a full reply");
-    fake_d2xx_reset();
-    handle_ = openHealthy();
-    fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
-    fake_d2xx_misreport_next_count(FAKE_D2XX_READ, count);
-    EXPECT_EQ(runQueued(), WD_ERR_READ);
+    EXPECT_EQ(run(reply, [count] { fake_d2xx_misreport_next_count(FAKE_D2XX_READ, count); }), WD_ERR_READ);
     expectCountFail(count);
     expectRecovered();
   }
@@ -197,11 +187,7 @@ TEST_P(HostileReplies, DriverCountDiffersFromTheBytesCopied) {
   boardError[2] = 0xF0;
   for (uint32_t count : {0u, 1u, 2u}) {
     SCOPED_TRACE("count " + std::to_string(count) + " for a board error reply");
-    fake_d2xx_reset();
-    handle_ = openHealthy();
-    fake_d2xx_queue_reply(boardError.data(), static_cast<uint32_t>(boardError.size()));
-    fake_d2xx_misreport_next_count(FAKE_D2XX_READ, count);
-    EXPECT_EQ(runQueued(), WD_ERR_READ);
+    EXPECT_EQ(run(boardError, [count] { fake_d2xx_misreport_next_count(FAKE_D2XX_READ, count); }), WD_ERR_READ);
     expectCountFail(count);
     expectRecovered();
   }
@@ -220,12 +206,9 @@ TEST_P(HostileReplies, DriverCountDiffersFromTheBytesCopied) {
 TEST_P(HostileReplies, WrittenCountIsNotExamined) {
   for (uint32_t count : {0u, 1u, GetParam().requestLength + 2u, 0xFFFFFFFFu}) {
     SCOPED_TRACE("write reports " + std::to_string(count) + " bytes");
-    fake_d2xx_reset();
-    handle_ = openHealthy();
-    const std::vector<uint8_t> reply = validReply(GetParam().replyLength);
-    fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
-    fake_d2xx_misreport_next_count(FAKE_D2XX_WRITE, count);
-    EXPECT_EQ(runQueued(), WD_OK);
+    EXPECT_EQ(
+        run(validReply(GetParam().replyLength), [count] { fake_d2xx_misreport_next_count(FAKE_D2XX_WRITE, count); }),
+        WD_OK);
   }
 }
 
