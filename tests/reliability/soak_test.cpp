@@ -129,9 +129,10 @@ class Soak : public ::testing::Test {
         right = status == mode.status && out == before;
         if (mode.boardActs) call.apply(board_);
       } else {
+        const bool accepted = call.accept(before, out);
         EXPECT_EQ(status, WD_OK) << call.what << ", request " << request << " (" << mode.name << "): " << texts();
-        EXPECT_TRUE(call.accept(before, out)) << call.what << " gave a wrong result, request " << request;
-        right = status == WD_OK && call.accept(before, out);
+        EXPECT_TRUE(accepted) << call.what << " gave a wrong result, request " << request;
+        right = status == WD_OK && accepted;
         call.apply(board_);
       }
       // The late bytes must have arrived before the next request, to be purged by it.
