@@ -43,6 +43,12 @@ def texts(lib):
     return error.value.decode(errors="replace").strip(), info.value.decode(errors="replace")
 
 
+def report_failure(lib, call, status):
+    """Every failure leaves two texts in the library; a host shows both."""
+    print(f"{call} failed with status {status}: {' '.join(texts(lib))}", file=sys.stderr)
+    return 1
+
+
 def main():
     lib = load(sys.argv[1] if len(sys.argv) > 1 else None)
     declare(lib)
@@ -54,21 +60,20 @@ def main():
     board = ctypes.c_void_p()
     status = lib.WD_Open(ctypes.byref(board))
     if status != WD_OK:
-        print(f"WD_Open failed with status {status}: {' '.join(texts(lib))}", file=sys.stderr)
+        failed = report_failure(lib, "WD_Open", status)
+        # After status 6 the bridge is open with the handle handed out: close it.
         if status == WD_ERR_COMM_INIT:
             lib.WD_Close(board)
-        return 1
+        return failed
     try:
         temperature, tickle, extra = ctypes.c_int32(), ctypes.c_int32(), ctypes.c_int32()
         status = lib.WD_GetTempTickle(board, ctypes.byref(temperature), ctypes.byref(tickle), ctypes.byref(extra))
         if status != WD_OK:
-            print(f"WD_GetTempTickle failed with status {status}: {' '.join(texts(lib))}", file=sys.stderr)
-            return 1
+            return report_failure(lib, "WD_GetTempTickle", status)
         mac = (ctypes.c_uint8 * 6)()
         status = lib.WD_GetMacAddress(board, mac)
         if status != WD_OK:
-            print(f"WD_GetMacAddress failed with status {status}: {' '.join(texts(lib))}", file=sys.stderr)
-            return 1
+            return report_failure(lib, "WD_GetMacAddress", status)
         print(f"temperature {temperature.value}, tickle {tickle.value}")
         print("MAC address " + ":".join(f"{byte:02x}" for byte in mac))
         return 0
