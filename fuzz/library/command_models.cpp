@@ -39,7 +39,7 @@ Bytes twoTimesAndFlags(const Ints& a, const Pointers&) {
   return {hi(a[0]), lo(a[0]), hi(a[1]), lo(a[1]), lo(a[2])};
 }
 
-const Slot intOut(const char* name) {
+Slot intOut(const char* name) {
   return {name, SlotKind::IntOut, 4};
 }
 

@@ -175,16 +175,20 @@ void LibraryOracle::open(bool nullHandleOut) {
   }
   const WD_HANDLE handle = reinterpret_cast<WD_HANDLE>(log[k++].handle);
   expectCall(log, k++, FAKE_D2XX_PURGE, handle, FT_PURGE_RX | FT_PURGE_TX);
-  FT_STATUS setUp = log.size() > k ? log[k].status : 0;
-  expectCall(log, k++, FAKE_D2XX_SET_BAUD_RATE, handle, 18468);
-  setUp |= log.size() > k ? log[k].status : 0;
-  expectCall(log, k++, FAKE_D2XX_SET_TIMEOUTS, handle, 750, 750);
-  setUp |= log.size() > k ? log[k].status : 0;
-  expectCall(log, k++, FAKE_D2XX_SET_DATA_CHARACTERISTICS, handle, 8, 0, 0);
-  setUp |= log.size() > k ? log[k].status : 0;
-  expectCall(log, k++, FAKE_D2XX_SET_FLOW_CONTROL, handle, 0, 0, 0);
-  setUp |= log.size() > k ? log[k].status : 0;
-  expectCall(log, k++, FAKE_D2XX_SET_RTS, handle);
+  // The line set-up: all five calls are made whatever each returns; any failure gives
+  // WD_ERR_COMM_INIT.
+  const struct {
+    uint32_t call, a0, a1, a2;
+  } lineSetUp[] = {{FAKE_D2XX_SET_BAUD_RATE, 18468, 0, 0},
+                   {FAKE_D2XX_SET_TIMEOUTS, 750, 750, 0},
+                   {FAKE_D2XX_SET_DATA_CHARACTERISTICS, 8, 0, 0},
+                   {FAKE_D2XX_SET_FLOW_CONTROL, 0, 0, 0},
+                   {FAKE_D2XX_SET_RTS, 0, 0, 0}};
+  FT_STATUS setUp = FT_OK;
+  for (const auto& c : lineSetUp) {
+    expectCall(log, k, c.call, handle, c.a0, c.a1, c.a2);
+    setUp |= log[k++].status;
+  }
   expectStatus(setUp == FT_OK ? WD_OK : WD_ERR_COMM_INIT, k);
   EXPECT(out == handle, "WD_Open handed out %p, the driver's handle is %p", out, handle);
   if (setUp != FT_OK) error_ = "FATAL - failed on Comm Parameter Init";
