@@ -17,6 +17,11 @@ const char* const kDefaultVersionLine = "D2xx Dll Version = 0x00030118 - 03.01.1
 
 const WD_HANDLE kUntouched = reinterpret_cast<WD_HANDLE>(uintptr_t{0xC0FFEE});
 
+// The five calls that set the line up after the open, in order.
+constexpr uint32_t kLineSetupCalls[5] = {FAKE_D2XX_SET_BAUD_RATE, FAKE_D2XX_SET_TIMEOUTS,
+                                         FAKE_D2XX_SET_DATA_CHARACTERISTICS, FAKE_D2XX_SET_FLOW_CONTROL,
+                                         FAKE_D2XX_SET_RTS};
+
 // The whole open sequence on the handle the driver hands out; `setupStatus` is what each of
 // the five line set-up calls returns, in order.
 std::vector<std::string> openSequence(uintptr_t h, const std::array<uint32_t, 5>& setupStatus = {}) {
@@ -164,12 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
 class LineSetup : public ClosedLibraryTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(LineSetup, FailureOfAnyCallGivesCommInitWithAllFiveMadeAndTheHandleOut) {
-  static const uint32_t calls[5] = {FAKE_D2XX_SET_BAUD_RATE, FAKE_D2XX_SET_TIMEOUTS, FAKE_D2XX_SET_DATA_CHARACTERISTICS,
-                                    FAKE_D2XX_SET_FLOW_CONTROL, FAKE_D2XX_SET_RTS};
   const size_t failing = GetParam();
   std::array<uint32_t, 5> statuses{};
   statuses[failing] = failing == 0 ? uint32_t{FT_INVALID_BAUD_RATE} : uint32_t{FT_IO_ERROR};
-  fake_d2xx_fail_next(calls[failing], statuses[failing]);
+  fake_d2xx_fail_next(kLineSetupCalls[failing], statuses[failing]);
 
   WD_HANDLE handle = kUntouched;
   EXPECT_EQ(WD_Open(&handle), WD_ERR_COMM_INIT);
@@ -182,18 +185,15 @@ TEST_P(LineSetup, FailureOfAnyCallGivesCommInitWithAllFiveMadeAndTheHandleOut) {
   EXPECT_EQ(WD_Close(handle), WD_OK);
 }
 
+// The failing call's name without its "FT_".
 std::string setupCallName(const ::testing::TestParamInfo<size_t>& param) {
-  static const char* const names[5] = {"SetBaudRate", "SetTimeouts", "SetDataCharacteristics", "SetFlowControl",
-                                       "SetRts"};
-  return names[param.param];
+  return std::string(fake_d2xx_call_name(kLineSetupCalls[param.param])).substr(3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Open, LineSetup, ::testing::Range(size_t{0}, size_t{5}), setupCallName);
 
 TEST_F(Open, AllFiveSetupCallsFailingStillGiveCommInit) {
-  for (uint32_t c : {FAKE_D2XX_SET_BAUD_RATE, FAKE_D2XX_SET_TIMEOUTS, FAKE_D2XX_SET_DATA_CHARACTERISTICS,
-                     FAKE_D2XX_SET_FLOW_CONTROL, FAKE_D2XX_SET_RTS})
-    fake_d2xx_fail_next(c, FT_IO_ERROR);
+  for (uint32_t c : kLineSetupCalls) fake_d2xx_fail_next(c, FT_IO_ERROR);
   WD_HANDLE handle = kUntouched;
   EXPECT_EQ(WD_Open(&handle), WD_ERR_COMM_INIT);
   EXPECT_EQ(driverTrace(), openSequence(fake_d2xx_open_handle(), {4, 4, 4, 4, 4}));
