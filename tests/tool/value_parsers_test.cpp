@@ -31,9 +31,11 @@ const std::vector<FieldLimit>& field_limits() {
   return limits;
 }
 
-std::string refusal(const NumberField& field, const std::string& text) {
+// The message a parser refuses with; empty if it accepted the value.
+template <typename Parse>
+std::string refusal(Parse parse) {
   try {
-    parse_field(field, text);
+    parse();
   } catch (const UsageError& error) {
     return error.what();
   }
@@ -57,7 +59,7 @@ TEST(NumberFields, RefuseOneAboveTheLimitNamingFieldValueAndRange) {
   for (const FieldLimit& limit : field_limits()) {
     SCOPED_TRACE(std::string(limit.field.name));
     const std::string above = std::to_string(limit.expected_max + 1);
-    const std::string message = refusal(limit.field, above);
+    const std::string message = refusal([&] { parse_field(limit.field, above); });
     EXPECT_NE(message.find(std::string(limit.field.name)), std::string::npos) << message;
     EXPECT_NE(message.find("\"" + above + "\" is out of range"), std::string::npos) << message;
     EXPECT_NE(message.find("from 0 to " + std::to_string(limit.expected_max)), std::string::npos) << message;
@@ -80,12 +82,9 @@ TEST(ParseUnsigned, RefusesWhatIsNotAPlainNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    try {
-      parse_unsigned(c.text, "UDP port", 65535);
-      ADD_FAILURE() << "accepted";
-    } catch (const UsageError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
-    }
+    const std::string message = refusal([&] { parse_unsigned(c.text, "UDP port", 65535); });
+    EXPECT_FALSE(message.empty()) << "accepted";
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
   }
 }
 
@@ -103,13 +102,10 @@ TEST(ParseIpv4, TakesDottedQuadsAndRefusesTheRest) {
   for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.256", "01.2.3.4", "1..3.4", "1.2.3.4.",
                           ".1.2.3", "a.b.c.d", "1.2.3.-4", " 1.2.3.4", "1.2.3.4 ", "0x1.2.3.4", "1.2.3.99999999999"}) {
     SCOPED_TRACE(bad);
-    try {
-      parse_ipv4(bad, "IP address 2");
-      ADD_FAILURE() << "accepted";
-    } catch (const UsageError& error) {
-      EXPECT_NE(std::string(error.what()).find("IP address 2: \"" + std::string(bad) + "\""), std::string::npos);
-      EXPECT_NE(std::string(error.what()).find("0 to 255"), std::string::npos);
-    }
+    const std::string message = refusal([&] { parse_ipv4(bad, "IP address 2"); });
+    EXPECT_FALSE(message.empty()) << "accepted";
+    EXPECT_NE(message.find("IP address 2: \"" + std::string(bad) + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("0 to 255"), std::string::npos) << message;
   }
 }
 
@@ -121,12 +117,9 @@ TEST(ParseEightBytes, TakesSixteenHexDigitsOrColonPairsByteZeroFirst) {
                           "00-11-22-33-44-55-66-77", "00:11:22:33:44:55:66:7", "0:11:22:33:44:55:66:77:",
                           "00:1122:33:44:55:66:77", "0x0011223344556677", " 0011223344556677"}) {
     SCOPED_TRACE(bad);
-    try {
-      parse_eight_bytes(bad, "USB user code");
-      ADD_FAILURE() << "accepted";
-    } catch (const UsageError& error) {
-      EXPECT_NE(std::string(error.what()).find("USB user code: \"" + std::string(bad) + "\""), std::string::npos);
-    }
+    const std::string message = refusal([&] { parse_eight_bytes(bad, "USB user code"); });
+    EXPECT_FALSE(message.empty()) << "accepted";
+    EXPECT_NE(message.find("USB user code: \"" + std::string(bad) + "\""), std::string::npos) << message;
   }
 }
 
