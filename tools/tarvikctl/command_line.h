@@ -22,7 +22,7 @@ struct GlobalOptions {
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action);
 
 /// After a parse that chose no runnable subcommand: the message naming what is missing, such as
-/// "watchdog: a subcommand is required: get, set, enable or disable".
+/// "watchdog needs a subcommand: get, set, enable or disable; see tarvikctl watchdog --help".
 std::string missing_subcommand_message(const CLI::App& app);
 
 /// A subcommand with its one-line description and, after the options in --help, examples.
