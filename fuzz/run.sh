@@ -3,12 +3,13 @@
 #
 #   fuzz/run.sh [SECONDS] [--parallel] [--keep] [TARGET...]
 #
-# SECONDS per target (default 20); TARGET is library, sim, sim_state_file or provider_sysfs (default: all, one
-# after the other, or side by side with --parallel, one core each). New inputs go to
-# $FUZZ_OUT/corpus/TARGET; fuzz/corpus/TARGET is only read, unless --keep merges the grown
-# corpus back into it, minimised to the inputs that reach new edges. Logs, final stats and crashing inputs go to $FUZZ_OUT
-# (default build/fuzz/run), which also holds a copy of the binaries, so a rebuild during a long
-# run does not touch it. Fails if any target finds a crash, a leak, a time-out or a failed check.
+# SECONDS per target (default 20); TARGET is library, sim, sim_state_file or provider_sysfs
+# (default: all, one after the other, or side by side with --parallel, one core each). New
+# inputs go to $FUZZ_OUT/corpus/TARGET; fuzz/corpus/TARGET is only read, unless --keep merges
+# the grown corpus back into it, minimised to the inputs that reach new edges. Logs, final stats
+# and crashing inputs go to $FUZZ_OUT (default build/fuzz/run), which also holds a copy of the
+# binaries, so a rebuild during a long run does not touch it. Fails if any target finds a
+# crash, a leak, a time-out or a failed check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -64,27 +65,24 @@ report() {
   fi
 }
 
-failed=0
+declare -A pids
 if [ $parallel -eq 1 ]; then
-  declare -A pids
   for target in "${targets[@]}"; do
     run "$target" &
     pids[$target]=$!
   done
-  for target in "${targets[@]}"; do
-    status=0
-    wait "${pids[$target]}" || status=$?
-    report "$target" $status
-    [ $status -eq 0 ] || failed=1
-  done
-else
-  for target in "${targets[@]}"; do
-    status=0
-    run "$target" || status=$?
-    report "$target" $status
-    [ $status -eq 0 ] || failed=1
-  done
 fi
+failed=0
+for target in "${targets[@]}"; do
+  status=0
+  if [ $parallel -eq 1 ]; then
+    wait "${pids[$target]}" || status=$?
+  else
+    run "$target" || status=$?
+  fi
+  report "$target" $status
+  [ $status -eq 0 ] || failed=1
+done
 
 if [ $keep -eq 1 ] && [ $failed -eq 0 ]; then
   for target in "${targets[@]}"; do
