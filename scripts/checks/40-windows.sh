@@ -56,29 +56,30 @@ check_tables() {
   local dll=$1 format=$2
   "$objdump" -f "$dll" | grep -q "file format $format" || fail "$dll is not $format"
 
-  local expected actual
+  local expected exports
   expected=$(names_of_def src/Tarvik-Int.def)
-  actual=$(exported_names "$dll")
-  if [ "$expected" != "$actual" ]; then
-    diff <(echo "$expected") <(echo "$actual") || true
+  exports=$(exported_names "$dll")
+  if [ "$expected" != "$exports" ]; then
+    diff <(echo "$expected") <(echo "$exports") || true
     fail "export table of $dll differs from src/Tarvik-Int.def"
   fi
 
-  local dll_name
+  local imports dll_name
+  imports=$(imported_dlls "$dll")
   while read -r dll_name; do
     [ "$dll_name" = FTD2XX.dll ] && continue
     echo "$dll_name" | tr 'A-Z' 'a-z' | grep -Eq "$system_dlls" || fail "$dll imports $dll_name"
-  done < <(imported_dlls "$dll")
-  imported_dlls "$dll" | grep -qx FTD2XX.dll || fail "$dll does not import FTD2XX.dll"
+  done <<<"$imports"
+  grep -qx FTD2XX.dll <<<"$imports" || fail "$dll does not import FTD2XX.dll"
 
+  local actual
   expected=$(names_of_def windows/FTD2XX.def)
   actual=$(imported_names "$dll" FTD2XX.dll)
   if [ "$expected" != "$actual" ]; then
     diff <(echo "$expected") <(echo "$actual") || true
     fail "$dll does not import the D2XX calls of windows/FTD2XX.def by name"
   fi
-  echo "$dll: $(echo "$(exported_names "$dll")" | wc -l) undecorated exports;" \
-    "imports $(imported_dlls "$dll" | tr '\n' ' ')"
+  echo "$dll: $(wc -l <<<"$exports") undecorated exports; imports $(tr '\n' ' ' <<<"$imports")"
 }
 
 for preset in mingw-i686 mingw-x86_64; do
