@@ -55,7 +55,8 @@ FT_STATUS open_path(const OpenSettings& settings, const std::string& path, Port&
     close(fd);
     return explain.fail(FT_DEVICE_NOT_OPENED, path + " is in use: " + std::strerror(error));
   }
-  ioctl(fd, TIOCEXCL);
+  // TIOCEXCL and TIOCNXCL take no argument; passing a null one keeps the third register defined.
+  ioctl(fd, TIOCEXCL, nullptr);
   port = Port{};
   port.fd = fd;
   if (const LineApplied applied = apply_line_settings(fd, port.line); applied.error != 0) {
@@ -118,7 +119,7 @@ Opened open_port(const OpenSettings& settings, uint32_t flags, const void* key) 
 
 void close_port(Port& port) {
   if (port.fd < 0) return;
-  ioctl(port.fd, TIOCNXCL);
+  ioctl(port.fd, TIOCNXCL, nullptr);
   close(port.fd);  // never retried: after EINTR the descriptor is already gone on Linux
   port.fd = -1;
 }
