@@ -1,0 +1,53 @@
+// The seam between tarvikd's main loop and its control socket. The loop owns the board and the
+// schedule; the socket owns the connections and the request format. Every call below is made
+// from the loop's own thread, between tickles, so a request never overlaps a tickle.
+#ifndef TARVIKD_CONTROL_HOST_H
+#define TARVIKD_CONTROL_HOST_H
+
+#include <poll.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tarvik_int.h"
+
+namespace tarvikd {
+
+/// What the loop lends the control socket while it serves a request.
+class ControlHost {
+ public:
+  virtual ~ControlHost() = default;
+
+  /// The open board, or nullptr while none is connected.
+  virtual WD_HANDLE board() = 0;
+
+  /// False while a health check fails (or before the first pass): every valid request tickles
+  /// the board, so then nothing may reach it and reads are answered from the last readings.
+  virtual bool board_requests_allowed() = 0;
+
+  /// The service's state for `tarvikctl service`, as one JSON object.
+  virtual nlohmann::json service_state() = 0;
+};
+
+/// The listening socket and its client connections.
+class ControlSocket {
+ public:
+  virtual ~ControlSocket() = default;
+
+  /// Adds the descriptors the loop must poll for reading.
+  virtual void append_poll_fds(std::vector<pollfd>& fds) const = 0;
+
+  /// Accepts, reads and answers whatever the polled descriptors say is ready; a malformed or
+  /// oversized request gets an error reply and its connection is closed.
+  virtual void serve(const std::vector<pollfd>& fds, ControlHost& host) = 0;
+};
+
+/// Listens on path (an old socket there is replaced), mode 0660, group `group` when it exists.
+/// Throws std::runtime_error with a message naming the path when it cannot.
+std::unique_ptr<ControlSocket> open_control_socket(const std::string& path, const std::string& group);
+
+}  // namespace tarvikd
+
+#endif
