@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "model/handlers.h"
+#include "model/wire_bytes.h"
 
 namespace tarvik::sim {
 namespace {

@@ -1,7 +1,11 @@
 // The board's handlers, one source file per command group.
 #pragma once
 
-#include "model/command_table.h"
+#include <cstdint>
+#include <span>
+
+#include "model/board_state.h"
+#include "model/frame.h"
 
 namespace tarvik::sim {
 
@@ -30,16 +34,4 @@ Bytes handleEtherAllowed(BoardState&, std::span<const std::uint8_t>, Millis);
 Bytes handleIpAddresses(BoardState&, std::span<const std::uint8_t>, Millis);
 Bytes handleUdpPort(BoardState&, std::span<const std::uint8_t>, Millis);
 Bytes handleEthernetReset(BoardState&, std::span<const std::uint8_t>, Millis);
-
-// Shared by the groups: two-byte values travel high byte first.
-inline std::uint8_t highByte(std::uint16_t v) {
-  return static_cast<std::uint8_t>(v >> 8);
-}
-inline std::uint8_t lowByte(std::uint16_t v) {
-  return static_cast<std::uint8_t>(v & 0xFF);
-}
-inline std::uint16_t word(std::uint8_t high, std::uint8_t low) {
-  return static_cast<std::uint16_t>((high << 8) | low);
-}
-
 }  // namespace tarvik::sim

@@ -4,6 +4,7 @@
 
 #include "model/device_info.h"
 #include "model/handlers.h"
+#include "model/wire_bytes.h"
 
 namespace tarvik::sim {
 namespace {
