@@ -72,11 +72,34 @@ typedef int32_t WD_STATUS;
 #define WD_CLOSE_FAILED (-1)       /**< [driver] The driver's close failed. */
 /** @} */
 
-/** Size of each message text, NUL included. */
+/** Size of each message text, NUL included: the size of the buffers WD_GetErrorInfoMsg() fills. */
 #define WD_MESSAGE_SIZE 192
 
 /** The value WD_GetDllVersion() gives. */
 #define WD_DLL_VERSION 0x00010300u
+
+/** @name Request values the board understands
+ * The library sends these bytes as they are; their meaning is the board's firmware's (the
+ * simulator, sim/README.md, models it). Passing the names keeps a host readable.
+ * @{ */
+#define WD_GETSET_READ 0         /**< getSet: read the setting; the new value sent with it is ignored. */
+#define WD_GETSET_WRITE 1        /**< getSet: write the new value (the board takes any value but 0 as a write). */
+#define WD_DISABLE 0             /**< enable of WD_EnableDisable() and WD_EnableDisablePcReset(): off. */
+#define WD_ENABLE 1              /**< enable: on. WD_EnableDisable() takes any value but 0 as on. */
+#define WD_RELAY_OFF 0           /**< relayRequest of WD_GetSetAuxRelay(): release the relay. */
+#define WD_RELAY_ON 1            /**< relayRequest: energise the relay. */
+#define WD_RELAY_PULSE 2         /**< relayRequest: energise it for the stored relay pulse; any other value reads. */
+#define WD_BUZZER_ON 1           /**< buzzerByte0 of WD_SetBuzzer(): sound. */
+#define WD_BUZZER_OFF 2          /**< buzzerByte0: silence. */
+#define WD_BUZZER_BEEP 3         /**< buzzerByte0: beep; any other value (0 included) only reads. */
+#define WD_RESET_COUNT_READ 0    /**< option of WD_GetResetCount(): read the count. */
+#define WD_RESET_COUNT_CLEAR 1   /**< option: read the count, then clear it. */
+#define WD_IP_SELECTOR_READ 0x80 /**< bit 7 of a selector: a read. WD_SetIpAddresses() must send it clear. */
+/** flagsB of WD_GetDeviceInfo(): set while the watchdog is enabled (record byte 3, bit 0). */
+#define WD_FLAGS_B_WATCHDOG_ON 0x10
+/** flagsB: set while the board's PC reset is enabled (record byte 3, bit 1). */
+#define WD_FLAGS_B_PC_RESET_ON 0x40
+/** @} */
 
 /** @defgroup messages Status texts and version
  * Work with or without an open connection; neither empties nor writes the library's texts.

@@ -8,9 +8,8 @@ std::int32_t arg(std::uint32_t value) {
   return static_cast<std::int32_t>(value);
 }
 
-// The board reads a getSet byte of 0 as a read and anything else as a write.
 std::int32_t get_set(bool write) {
-  return write ? 1 : 0;
+  return write ? WD_GETSET_WRITE : WD_GETSET_READ;
 }
 
 }  // namespace
