@@ -81,10 +81,10 @@ void add_temp_offset(CLI::App& app, CommandAction& action) {
   CLI::App* command = add_command(app, "temp-offset",
                                   "Show the stored temperature offset, or store a new one: degrees added to the "
                                   "sensor's reading, kept as a 5-bit two's complement number (-16 to 15)",
-                                  "  tarvikctl temp-offset\n  tarvikctl temp-offset -- -3");
-  CLI::Option* value =
-      add_value(*command, "DEGREES", *text,
-                "new offset in degrees C, " + range_of(fields::kTempOffset) + "; put -- before a negative one");
+                                  "  tarvikctl temp-offset\n  tarvikctl temp-offset -3");
+  CLI::Option* value = add_value(
+      *command, "DEGREES", *text,
+      "new offset in degrees C, " + range_of(fields::kTempOffset) + " (the board keeps its 5-bit two's complement)");
   command->callback([&action, text, value] {
     std::optional<std::uint32_t> bits;
     if (value->count() > 0) bits = board_model::temp_offset_bits(parse_field(fields::kTempOffset, *text));
