@@ -336,6 +336,30 @@ TEST(TarvikctlProgram, MetricsOfAFailingBoardAreAWholePageWithUpZero) {
   EXPECT_NE(no_board.out.find("function=\"WD_Open\",status=\"WD_ERR_NOT_FOUND\""), std::string::npos);
 }
 
+// Each row's label and where its value starts: the readings change, the layout does not.
+std::vector<std::string> layout_of(const std::string& report) {
+  std::vector<std::string> rows;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t gap = line.find("  ", line.find_first_not_of(' '));
+    const std::size_t value = gap == std::string::npos ? std::string::npos : line.find_first_not_of(' ', gap);
+    rows.push_back(value == std::string::npos ? line : line.substr(0, value));
+  }
+  return rows;
+}
+
+TEST(TarvikctlProgram, TheReadmeShowsTheStatusAsTheToolPrintsIt) {
+  std::ifstream file(PROJECT_README);
+  const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t start = readme.find("```text\nVersions\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t body = start + std::string("```text\n").size();
+  const std::string sample = readme.substr(body, readme.find("```", body) - body);
+  const ToolRun run = run_tarvikctl({"--simulate", "status"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(layout_of(sample), layout_of(run.out)) << run.out;
+}
+
 // Whether a bold macro line of the man page (.B, .BR, .BI) starts with the name: the page's
 // heading of that subcommand.
 bool man_page_names(const std::string& man, const std::string& name) {
