@@ -71,8 +71,7 @@ void MetricsWriter::gauge(const std::string& name, const std::string& help, doub
   sample(name, value, labels);
 }
 
-constexpr const char* kUpHelp =
-    "1 if the board answered every reading, 0 if not (the other families are then left out).";
+constexpr const char* kUpHelp = "1 if the board answered every reading, 0 if not (the readings are then left out).";
 
 void write_info(MetricsWriter& writer, const std::string& mac, const std::string& d2xx_line) {
   const std::optional<std::uint32_t> d2xx = d2xx_version_from(d2xx_line);
