@@ -82,6 +82,17 @@ TEST(TarvikctlHints, MissingRepliesNameTheProcessesThatHaveThePortOpen) {
   EXPECT_FALSE(has(shared.err, "that it is powered")) << shared.err;
 }
 
+// Such a reader may take a part of a reply only: a short reply names it as well.
+TEST(TarvikctlHints, AShortReplyNamesTheOtherProcessesToo) {
+  const Simulator simulator({"--fault", "short"});
+  const HeldPort reader(simulator.port(), false);
+  ASSERT_TRUE(reader.held());
+  const ToolRun run = run_tarvikctl({"temp"}, simulator.environment());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(has(run.err, "WD_ERR_READ (8)")) << run.err;
+  EXPECT_TRUE(has(run.err, "hint: " + simulator.port() + " is also open in " + kThisProcess)) << run.err;
+}
+
 TEST(TarvikctlHints, TwoBoardsWithTheBoardsDescriptionAreListedToChooseFrom) {
   provider_test::FakeSysfs sysfs;
   sysfs.add_port("ttyUSB0", {"1-1", "TarvikDevice", "TV0001", 1}, 0);

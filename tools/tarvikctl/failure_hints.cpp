@@ -206,9 +206,9 @@ void open_failed_hints(std::vector<std::string>& hints, const FailureScene& scen
   }
 }
 
-// A board that stays silent, or replies that go missing: a process that reads the port without
-// locking it (cat, a terminal program) takes the replies before the library sees them.
-void no_answer_hints(std::vector<std::string>& hints, const FailureScene& scene) {
+// Replies that go missing, whole or in part: a process that reads the port without locking it
+// (cat, a terminal program) takes bytes before the library sees them. True when one was named.
+bool shared_port_hints(std::vector<std::string>& hints, const FailureScene& scene) {
   bool shared = false;
   for (const std::string& port : tried_ports()) {
     if (const std::vector<std::string> holders = holders_of(port, scene); !holders.empty()) {
@@ -217,7 +217,7 @@ void no_answer_hints(std::vector<std::string>& hints, const FailureScene& scene)
                       ", which may be reading the board's replies before this tool does; close that program");
     }
   }
-  if (!shared) hints.push_back("the board did not answer: check that the port is the board's and that it is powered");
+  return shared;
 }
 
 bool said(const BoardError& error, const char* text) {
@@ -234,9 +234,13 @@ std::vector<std::string> failure_hints(const BoardError& error, const FailureSce
     return hints;
   }
   if (error.function() != "WD_Open") {
-    if (error.status() == WD_ERR_READ && said(error, "RxCount = 0")) {
-      no_answer_hints(hints, scene);
-    } else if ((error.status() == WD_ERR_READ && said(error, "Read Fail")) || error.status() == WD_ERR_WRITE) {
+    const bool port_failed =
+        (error.status() == WD_ERR_READ && said(error, "Read Fail")) || error.status() == WD_ERR_WRITE;
+    const bool reply_damaged =
+        !port_failed && (error.status() == WD_ERR_READ || error.status() == WD_ERR_REPLY_CHECKSUM);
+    if (reply_damaged && !shared_port_hints(hints, scene) && said(error, "RxCount = 0")) {
+      hints.push_back("the board did not answer: check that the port is the board's and that it is powered");
+    } else if (port_failed) {
       hints.push_back(
           "the port failed during the call: was the board unplugged, or did the simulator serving the port stop? "
           "Every later call on this connection fails too, until it is closed and opened again");
