@@ -15,9 +15,31 @@
  * instead of assigning (the flags of WD_GetDeviceInfo()), and one is set to 1 or left
  * alone (the flag of WD_SetPowerOnDlyTimes()).
  *
- * Values. Integer arguments are cut to the width of their field on the line (8 or 16 bits)
- * without a status. 16-bit values travel high byte first. Outputs are widened to 32 bits,
- * zero-extended unless a function says sign-extended.
+ * Values. Integer arguments are cut to the width of their field on the line (8 or 16 bits,
+ * 5 for the temperature offset) without a status: only the low bits travel. So
+ * WD_SetWdogTimes(h, 65566, -1, 0) stores a time-out of 30 (65566 is 0x1001E) and a re-arm
+ * time of 65535 (-1 is 0xFFFF). Check ranges before the call. 16-bit values travel high byte
+ * first. Outputs are widened to 32 bits, zero-extended unless a function says sign-extended.
+ *
+ * Meanings and units. The library gives the values no meaning; the board's firmware does, and
+ * the docs below say what it does (the simulator tarvik-boardsim models the same). Times are in
+ * seconds unless a function says otherwise; the relay pulse is in 100 ms units, the buzzer's
+ * times in 10 ms units, the PC reset pulse in ms, the temperature in degrees Celsius.
+ *
+ * Keeping the watchdog tickled. Once enabled (WD_EnableDisable(h, WD_ENABLE)), the board resets
+ * the PC when its time-out (wdogTime1 of WD_SetWdogTimes()) passes without a valid request.
+ * Every valid request tickles it, whatever the command: a read such as WD_GetTempTickle() every
+ * few seconds keeps it quiet. After a reset the board waits the re-arm time (wdogTime2) before it
+ * counts again.
+ *
+ * Blocking. Each board call writes one request and waits for one reply, with a 750 ms time-out
+ * for each: a call returns within about 1.5 s even when the board is silent, and within a few ms
+ * when it answers. WD_Open() does not talk to the board and returns at once.
+ *
+ * A device that goes away. When the board is unplugged (or the simulator ends) during or
+ * between calls, the call that sees it fails (WD_ERR_WRITE or WD_ERR_READ; through the Linux
+ * provider with extended FT code 4), and so does every later call on that handle, even once the
+ * board is back: call WD_Close(), then WD_Open() again.
  *
  * Threads. The library keeps one connection and one set of buffers for the whole process
  * and takes no lock: one thread at a time may call in, and calls must not overlap.
@@ -72,11 +94,34 @@ typedef int32_t WD_STATUS;
 #define WD_CLOSE_FAILED (-1)       /**< [driver] The driver's close failed. */
 /** @} */
 
-/** Size of each message text, NUL included. */
+/** Size of each message text, NUL included: give WD_GetErrorInfoMsg() two buffers of this size. */
 #define WD_MESSAGE_SIZE 192
 
 /** The value WD_GetDllVersion() gives. */
 #define WD_DLL_VERSION 0x00010300u
+
+/** @name Request values the board understands
+ * The library sends these bytes as they are; their meaning is the board's firmware's, as the
+ * function docs below say. Passing the names keeps a host readable.
+ * @{ */
+#define WD_GETSET_READ 0         /**< getSet: read the setting; the new value sent with it is ignored. */
+#define WD_GETSET_WRITE 1        /**< getSet: write the new value (the board takes any value but 0 as a write). */
+#define WD_DISABLE 0             /**< enable of WD_EnableDisable() and WD_EnableDisablePcReset(): off. */
+#define WD_ENABLE 1              /**< enable: on. WD_EnableDisable() takes any value but 0 as on. */
+#define WD_RELAY_OFF 0           /**< relayRequest of WD_GetSetAuxRelay(): release the relay. */
+#define WD_RELAY_ON 1            /**< relayRequest: energise the relay. */
+#define WD_RELAY_PULSE 2         /**< relayRequest: energise it for the stored relay pulse; any other value reads. */
+#define WD_BUZZER_ON 1           /**< buzzerByte0 of WD_SetBuzzer(): sound. */
+#define WD_BUZZER_OFF 2          /**< buzzerByte0: silence. */
+#define WD_BUZZER_BEEP 3         /**< buzzerByte0: beep; any other value (0 included) only reads. */
+#define WD_RESET_COUNT_READ 0    /**< option of WD_GetResetCount(): read the count. */
+#define WD_RESET_COUNT_CLEAR 1   /**< option: read the count, then clear it. */
+#define WD_IP_SELECTOR_READ 0x80 /**< bit 7 of a selector: a read. WD_SetIpAddresses() must send it clear. */
+/** flagsB of WD_GetDeviceInfo(): set while the watchdog is enabled (record byte 3, bit 0). */
+#define WD_FLAGS_B_WATCHDOG_ON 0x10
+/** flagsB: set while the board's PC reset is enabled (record byte 3, bit 1). */
+#define WD_FLAGS_B_PC_RESET_ON 0x40
+/** @} */
 
 /** @defgroup messages Status texts and version
  * Work with or without an open connection; neither empties nor writes the library's texts.
@@ -134,10 +179,11 @@ WD_EXPORT WD_STATUS WD_CALL WD_Close(WD_HANDLE handle);
  * Reads the 60-byte device info record (command 0x01) and decodes a few of its fields.
  * @param[in] handle
  * @param[in,out] flagsA bits OR-ed in: 0x01 or 0x02, and up to 0x7C; never cleared.
- * @param[out] infoByte record byte 7, 0 to 255.
- * @param[out] infoWord record bytes 9 and 10, 0 to 65535.
- * @param[out] infoSignedWord record bytes 22 and 23, sign-extended, -32768 to 32767.
- * @param[in,out] flagsB bits OR-ed in, up to 0x7F; never cleared.
+ * @param[out] infoByte record byte 7, 0 to 255: the firmware revision.
+ * @param[out] infoWord record bytes 9 and 10, 0 to 65535: the board's serial number.
+ * @param[out] infoSignedWord record bytes 22 and 23, sign-extended, -32768 to 32767: a calibration word.
+ * @param[in,out] flagsB bits OR-ed in, up to 0x7F; never cleared. WD_FLAGS_B_WATCHDOG_ON is set
+ *             while the watchdog is enabled, WD_FLAGS_B_PC_RESET_ON while the PC reset is.
  * @return as the group, or WD_ERR_INFO_FORMAT (record byte 0 is not 1; both texts empty).
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetDeviceInfo(WD_HANDLE handle, int32_t* flagsA, int32_t* infoByte, int32_t* infoWord,
@@ -154,9 +200,9 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetMacAddress(WD_HANDLE handle, uint8_t* macAddre
 /**
  * Reads the temperature and tickle state (command 0x02).
  * @param[in] handle
- * @param[out] temperature signed, -128 to 127.
- * @param[out] tickleFlag 1 or 0.
- * @param[out] extraValue 0 to 65535.
+ * @param[out] temperature signed, -128 to 127: degrees Celsius, the stored offset included.
+ * @param[out] tickleFlag 1 if the valid request before this one came less than 1 s earlier, else 0.
+ * @param[out] extraValue 0 to 65535: milliseconds since that request (65535 means as long or longer).
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetTempTickle(WD_HANDLE handle, int32_t* temperature, int32_t* tickleFlag,
                                              int32_t* extraValue);
@@ -166,11 +212,12 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetTempTickle(WD_HANDLE handle, int32_t* temperat
  * @{ */
 
 /**
- * Writes the two power-on delay times and a flags byte (command 0x03).
+ * Writes the two power-on delay times and a flags byte (command 0x03). With both times and the
+ * flags 0 the request is the read's, and the board changes nothing.
  * @param[in] handle
- * @param[in] delayTime1 low 16 bits sent.
- * @param[in] delayTime2 low 16 bits sent.
- * @param[in] flags low 8 bits sent.
+ * @param[in] delayTime1 seconds, low 16 bits sent.
+ * @param[in] delayTime2 seconds, low 16 bits sent.
+ * @param[in] flags low 8 bits sent; bit 0 asks the board to confirm the write.
  * @param[out] flagOut set to 1 when bit 0 of flags and bit 0 of the reply's D4 are both 1;
  *             otherwise left as it was, never cleared. Set it to 0 first for a definite answer.
  */
@@ -180,27 +227,29 @@ WD_EXPORT WD_STATUS WD_CALL WD_SetPowerOnDlyTimes(WD_HANDLE handle, int32_t dela
 /**
  * Reads the two power-on delay times (command 0x03 with all parameters 0).
  * @param[in] handle
- * @param[out] delayTime1Out 0 to 65535.
- * @param[out] delayTime2Out 0 to 65535.
+ * @param[out] delayTime1Out seconds, 0 to 65535.
+ * @param[out] delayTime2Out seconds, 0 to 65535.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetPowerOnDlyTimes(WD_HANDLE handle, int32_t* delayTime1Out, int32_t* delayTime2Out);
 
 /**
  * Writes the two watchdog times and a flags byte (command 0x04). Needs the full 12-byte reply.
+ * With both times and the flags 0 the request is the read's, and the board changes nothing.
  * @param[in] handle
- * @param[in] wdogTime1 low 16 bits sent.
- * @param[in] wdogTime2 low 16 bits sent.
- * @param[in] flags low 8 bits sent.
+ * @param[in] wdogTime1 the time-out in seconds, low 16 bits sent: without a valid request for
+ *            this long, the enabled watchdog resets the PC. 0: never.
+ * @param[in] wdogTime2 the re-arm time in seconds, low 16 bits sent: the wait after a reset.
+ * @param[in] flags low 8 bits sent; stored by the board, no effect.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_SetWdogTimes(WD_HANDLE handle, int32_t wdogTime1, int32_t wdogTime2, int32_t flags);
 
 /**
  * Reads the four watchdog times (command 0x04 with all parameters 0).
  * @param[in] handle
- * @param[out] wdogTime1Out 0 to 65535.
- * @param[out] wdogTime2Out 0 to 65535.
- * @param[out] wdogTime3Out 0 to 65535.
- * @param[out] wdogTime4Out 0 to 65535.
+ * @param[out] wdogTime1Out the time-out, seconds, 0 to 65535.
+ * @param[out] wdogTime2Out the re-arm time, seconds, 0 to 65535.
+ * @param[out] wdogTime3Out seconds left on the countdown, 0 while the watchdog is off.
+ * @param[out] wdogTime4Out seconds since the board started, 0 to 65535 (saturating).
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetWdogTimes(WD_HANDLE handle, int32_t* wdogTime1Out, int32_t* wdogTime2Out,
                                             int32_t* wdogTime3Out, int32_t* wdogTime4Out);
@@ -208,39 +257,42 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetWdogTimes(WD_HANDLE handle, int32_t* wdogTime1
 /**
  * Enables or disables the watchdog (command 0x07).
  * @param[in] handle
- * @param[in] enable low 8 bits sent; its meaning is the board's.
+ * @param[in] enable low 8 bits sent: WD_DISABLE (0) disables, any other value (WD_ENABLE)
+ *            enables and restarts the countdown from the time-out.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_EnableDisable(WD_HANDLE handle, int32_t enable);
 
 /**
  * Reads the reset count (command 0x08).
  * @param[in] handle
- * @param[in] option low 8 bits sent.
- * @param[out] resetCountOut 0 to 255.
+ * @param[in] option low 8 bits sent: WD_RESET_COUNT_CLEAR (1) reads and then clears the count,
+ *            any other value (WD_RESET_COUNT_READ) only reads.
+ * @param[out] resetCountOut how many times the board has reset the PC, 0 to 255 (saturating).
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetResetCount(WD_HANDLE handle, int32_t option, int32_t* resetCountOut);
 
 /**
  * Enables or disables the board's PC reset (command 0x0D).
  * @param[in] handle
- * @param[in] enable low 8 bits sent.
- * @param[in] value low 16 bits sent.
- * @param[out] valueOut 0 to 65535.
+ * @param[in] enable low 8 bits sent: WD_DISABLE (0) or WD_ENABLE (1); any other value only reads.
+ * @param[in] value the reset pulse length in ms, low 16 bits sent; 0 keeps the stored one.
+ * @param[out] valueOut the reset pulse length in ms the board keeps, 0 to 65535.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_EnableDisablePcReset(WD_HANDLE handle, int32_t enable, int32_t value, int32_t* valueOut);
 /** @} */
 
 /** @name Inputs, outputs and stored settings
- * A getSet argument is sent as one byte that the board reads as get or set; the library
- * sends the new value and writes the outputs whatever it holds.
+ * A getSet argument is sent as one byte: WD_GETSET_READ (0) reads, any other value
+ * (WD_GETSET_WRITE) writes the new value. The library sends the new value and writes the
+ * outputs whatever getSet holds; the outputs are the board's state after the request.
  * @{ */
 
 /**
  * Reads an analog and a digital input (command 0x05). Note the input comes last.
  * @param[in] handle
  * @param[out] analogIn 0 to 255.
- * @param[out] digitalIn 0 to 255.
- * @param[in] inputSelect low 8 bits sent.
+ * @param[out] digitalIn 0 to 255; bit 0 is set while the relay is energised, bit 1 while the buzzer sounds.
+ * @param[in] inputSelect low 8 bits sent; bits 0 and 1 choose one of four analog inputs.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetAnalogDigitalIn(WD_HANDLE handle, int32_t* analogIn, int32_t* digitalIn,
                                                   int32_t inputSelect);
@@ -248,8 +300,9 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetAnalogDigitalIn(WD_HANDLE handle, int32_t* ana
 /**
  * Drives or reads the auxiliary relay (command 0x06).
  * @param[in] handle
- * @param[in] relayRequest low 8 bits sent: all the board receives.
- * @param[out] relayReply 0 to 255.
+ * @param[in] relayRequest low 8 bits sent: WD_RELAY_OFF (0), WD_RELAY_ON (1), WD_RELAY_PULSE (2,
+ *            on for the stored relay pulse); any other value only reads.
+ * @param[out] relayReply 1 while the relay is energised, else 0.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetSetAuxRelay(WD_HANDLE handle, int32_t relayRequest, int32_t* relayReply);
 
@@ -257,17 +310,19 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetSetAuxRelay(WD_HANDLE handle, int32_t relayReq
  * Reads or writes the stored temperature offset (command 0x09).
  * @param[in] handle
  * @param[in] getSet low 8 bits sent.
- * @param[in] newOffset low 5 bits sent.
- * @param[out] offset 0 to 255.
+ * @param[in] newOffset degrees added to the sensor's reading, low 5 bits sent: a 5-bit two's
+ *            complement number, -16 to 15 (-3 travels as 0x1D).
+ * @param[out] offset the stored 5 bits, 0 to 31 (0x10 to 0x1F are -16 to -1).
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetSetNvTempOffset(WD_HANDLE handle, int32_t getSet, int32_t newOffset, int32_t* offset);
 
 /**
  * Drives the buzzer (command 0x0A). Needs the full 6-byte reply, whose data it ignores.
  * @param[in] handle
- * @param[in] buzzerByte0 low 8 bits sent.
- * @param[in] buzzerByte1 low 8 bits sent.
- * @param[in] buzzerByte2 low 8 bits sent.
+ * @param[in] buzzerByte0 the mode, low 8 bits sent: WD_BUZZER_ON, WD_BUZZER_OFF or WD_BUZZER_BEEP;
+ *            any other value, 0 included, only reads.
+ * @param[in] buzzerByte1 the beep's on-time in 10 ms units, low 8 bits sent.
+ * @param[in] buzzerByte2 the beep's off-time in 10 ms units, low 8 bits sent.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_SetBuzzer(WD_HANDLE handle, int32_t buzzerByte0, int32_t buzzerByte1,
                                          int32_t buzzerByte2);
@@ -275,8 +330,8 @@ WD_EXPORT WD_STATUS WD_CALL WD_SetBuzzer(WD_HANDLE handle, int32_t buzzerByte0, 
 /**
  * Reads the buzzer state (command 0x0A with all parameters 0).
  * @param[in] handle
- * @param[out] buzzerReply0 0 to 255.
- * @param[out] buzzerReply1 0 to 255.
+ * @param[out] buzzerReply0 the mode: 1 on, 2 off, 3 beep.
+ * @param[out] buzzerReply1 the stored on-time, 10 ms units.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetBuzzer(WD_HANDLE handle, int32_t* buzzerReply0, int32_t* buzzerReply1);
 
@@ -284,8 +339,8 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetBuzzer(WD_HANDLE handle, int32_t* buzzerReply0
  * Reads or writes the stored relay pulse (command 0x0B).
  * @param[in] handle
  * @param[in] getSet low 8 bits sent.
- * @param[in] newPulse low 8 bits sent.
- * @param[out] pulse 0 to 255.
+ * @param[in] newPulse the pulse length in 100 ms units, low 8 bits sent.
+ * @param[out] pulse the stored pulse length, 100 ms units, 0 to 255.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetSetNvRelayPulse(WD_HANDLE handle, int32_t getSet, int32_t newPulse, int32_t* pulse);
 
@@ -304,8 +359,8 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetSetNvUsbUserCode(WD_HANDLE handle, int32_t get
  * @param[in] handle
  * @param[in] getSet low 8 bits sent.
  * @param[in] newMode low 8 bits sent.
- * @param[out] modeReply0 0 to 255.
- * @param[out] modeReply1 0 to 255.
+ * @param[out] modeReply0 the mode after the request, 0 to 255.
+ * @param[out] modeReply1 the mode before it, 0 to 255.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetSetUsbSuspendMode(WD_HANDLE handle, int32_t getSet, int32_t newMode,
                                                     int32_t* modeReply0, int32_t* modeReply1);
@@ -328,7 +383,8 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetSetEtherAllowed(WD_HANDLE handle, int32_t getS
 /**
  * Writes three IPv4 addresses, 4 bytes each in buffer order (command 0x81).
  * @param[in] handle
- * @param[in] selector low 8 bits sent unchanged.
+ * @param[in] selector low 8 bits sent unchanged: bit 0 picks the set written (1 or 0); with bit 7
+ *            (WD_IP_SELECTOR_READ) set the board takes the request as a read and stores nothing.
  * @param[in] address1 4 bytes.
  * @param[in] address2 4 bytes.
  * @param[in] address3 4 bytes.
@@ -355,14 +411,14 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetIpAddresses(WD_HANDLE handle, int32_t selector
  * @param[in] handle
  * @param[in] getSet low 8 bits sent.
  * @param[in] newPort low 16 bits sent.
- * @param[out] port 0 to 65535.
+ * @param[out] port the stored port, 0 to 65535.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_GetSetNvUdpPortNum(WD_HANDLE handle, int32_t getSet, int32_t newPort, int32_t* port);
 
 /**
  * Asks the board to reset or reboot its Ethernet side (command 0x83).
  * @param[in] handle
- * @param[in] action low 8 bits sent.
+ * @param[in] action low 8 bits sent; the board takes any value.
  */
 WD_EXPORT WD_STATUS WD_CALL WD_ResetRebootEthernet(WD_HANDLE handle, int32_t action);
 /** @} */

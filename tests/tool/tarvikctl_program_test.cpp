@@ -30,7 +30,7 @@ Args simulated(Args args) {
 
 struct CommandCase {
   Args args;
-  bool prints;  // a read, or a write that shows the board's answer
+  bool prints;  // a read, or a write that shows the board's answer; with --json every command prints
 };
 
 // Every subcommand, in the form a user would first try it.
@@ -42,6 +42,7 @@ const std::vector<CommandCase>& every_command() {
       {{"temp"}, true},
       {{"watchdog", "get"}, true},
       {{"watchdog", "set", "100", "50"}, false},
+      {{"watchdog", "set", "0", "0", "--flags", "1"}, false},
       {{"watchdog", "enable"}, false},
       {{"watchdog", "disable"}, false},
       {{"power-on-delay", "get"}, true},
@@ -56,6 +57,7 @@ const std::vector<CommandCase>& every_command() {
       {{"buzzer", "set", "3", "10", "20"}, false},
       {{"temp-offset"}, true},
       {{"temp-offset", "3"}, true},
+      {{"temp-offset", "-16"}, true},
       {{"relay-pulse", "7"}, true},
       {{"user-code", "0011223344556677"}, true},
       {{"usb-suspend", "1"}, true},
@@ -77,8 +79,8 @@ TEST(TarvikctlProgram, EveryCommandRunsAgainstTheSimulatorWithAndWithoutJson) {
       const ToolRun run = run_tarvikctl(args);
       EXPECT_EQ(run.exit_code, 0) << run.err;
       EXPECT_EQ(run.err, "");
-      EXPECT_EQ(!run.out.empty(), command.prints) << run.out;
-      if (json && command.prints) {
+      EXPECT_EQ(!run.out.empty(), json || command.prints) << run.out;
+      if (json) {
         EXPECT_NO_THROW({ EXPECT_TRUE(nlohmann::json::parse(run.out).is_object()); }) << run.out;
       }
     }
@@ -89,8 +91,8 @@ TEST(TarvikctlProgram, StatusShowsEverySectionAsTextAndAsJson) {
   const ToolRun text = run_tarvikctl({"--simulate", "status"});
   ASSERT_EQ(text.exit_code, 0) << text.err;
   for (const char* line :
-       {"Versions\n", "  Library             01.03.00 (0x00010300)\n", "Board\n", "  MAC address         ",
-        "Temperature\n", "Watchdog\n", "Stored settings\n", "Ethernet\n", "    IP address 1      "}) {
+       {"Versions\n", "  Library    ", " 01.03.00 (0x00010300)\n", "Board\n", "  MAC address    ", "Temperature\n",
+        "Watchdog\n", "Stored settings\n", "Ethernet\n", "    IP address 1      "}) {
     EXPECT_NE(text.out.find(line), std::string::npos) << "no \"" << line << "\" in\n" << text.out;
   }
   const ToolRun json = run_tarvikctl({"status", "--simulate", "--json"});
@@ -98,8 +100,22 @@ TEST(TarvikctlProgram, StatusShowsEverySectionAsTextAndAsJson) {
   const nlohmann::json status = nlohmann::json::parse(json.out);
   EXPECT_EQ(status["versions"]["library"], "01.03.00");
   EXPECT_TRUE(status["board"]["mac"].is_string());
-  EXPECT_TRUE(status["temperature"]["temperature"].is_number_integer());
+  EXPECT_TRUE(status["temperature"]["temperature_celsius"].is_number_integer());
   EXPECT_TRUE(status["ethernet"]["ip_selector_0"]["address_1"].is_string());
+  // The board's model gives the fields their names, and the keys their units.
+  EXPECT_EQ(status["board"]["serial_number"], 1234);
+  EXPECT_EQ(status["board"]["watchdog_enabled"], false);
+  EXPECT_EQ(status["board"]["pc_reset_enabled"], true);
+  EXPECT_EQ(status["watchdog"]["timeout_seconds"], 60);
+  EXPECT_EQ(status["watchdog"]["rearm_seconds"], 30);
+  EXPECT_EQ(status["watchdog"]["countdown_seconds"], 0);
+  EXPECT_EQ(status["watchdog"]["power_on_delay_1_seconds"], 10);
+  EXPECT_EQ(status["io"]["buzzer_mode"], 2);
+  EXPECT_TRUE(status["io"]["buzzer_on_time_10ms"].is_number_integer());
+  EXPECT_EQ(status["settings"]["relay_pulse_100ms"], 5);
+  EXPECT_EQ(status["settings"]["temp_offset_celsius"], 0);
+  EXPECT_EQ(status["settings"]["suspend_mode"], 0);
+  EXPECT_EQ(status["settings"]["previous_suspend_mode"], 0);
 }
 
 class StateFile : public ::testing::Test {
@@ -127,7 +143,7 @@ TEST_F(StateFile, ValuesSetInOneRunReadBackInTheNext) {
   run_json({"user-code", "00:01:02:03:fe:ff:10:20"});
   run_json({"ether-allowed", "0102030405060708"});
   run_json({"ip", "set", "10.1.2.3", "255.255.0.0", "10.1.0.1", "--selector", "0"});
-  run_json({"temp-offset", "31"});
+  run_json({"temp-offset", "-1"});
 
   EXPECT_EQ(run_json({"udp-port"})["udp_port"], 65535);
   EXPECT_EQ(run_json({"user-code"})["user_code"], "00010203feff1020");
@@ -136,7 +152,7 @@ TEST_F(StateFile, ValuesSetInOneRunReadBackInTheNext) {
   EXPECT_EQ(ip["address_1"], "10.1.2.3");
   EXPECT_EQ(ip["address_2"], "255.255.0.0");
   EXPECT_EQ(ip["address_3"], "10.1.0.1");
-  EXPECT_EQ(run_json({"temp-offset"})["temp_offset"], 31);
+  EXPECT_EQ(run_json({"temp-offset"})["temp_offset_celsius"], -1);
 }
 
 TEST(TarvikctlProgram, BadValuesExitTwoNamingTheValueAndTheRange) {
@@ -145,13 +161,16 @@ TEST(TarvikctlProgram, BadValuesExitTwoNamingTheValueAndTheRange) {
     const char* message;
   } cases[] = {
       {{"udp-port", "65536"}, "UDP port: \"65536\" is out of range; it takes a whole number from 0 to 65535"},
-      {{"temp-offset", "32"}, "temperature offset: \"32\" is out of range; it takes a whole number from 0 to 31"},
-      {{"watchdog", "set", "-1", "5"}, "watchdog time 1: \"-1\" is out of range"},
-      {{"watchdog", "set", "5", "ten"}, "watchdog time 2: \"ten\" is not a number"},
-      {{"buzzer", "set", "1", "2", "256"}, "buzzer byte 2: \"256\" is out of range"},
+      {{"temp-offset", "16"},
+       "temperature offset in degrees C: \"16\" is out of range; it takes a whole number from -16 to 15"},
+      {{"temp-offset", "-17"}, "temperature offset in degrees C: \"-17\" is out of range"},
+      {{"watchdog", "set", "-1", "5"}, "watchdog time-out in seconds: \"-1\" is out of range"},
+      {{"watchdog", "set", "5", "ten"}, "watchdog re-arm time in seconds: \"ten\" is not a number"},
+      {{"buzzer", "set", "1", "2", "256"}, "buzzer off-time in 10 ms: \"256\" is out of range"},
       {{"ip", "set", "1.2.3.4", "1.2.3.300", "1.1.1.1"}, "IP address 2: \"1.2.3.300\" is not an IPv4 address"},
       {{"user-code", "0011"}, "USB user code: \"0011\" is not 8 bytes of hex"},
-      {{"watchdog", "set", "5"}, "TIME2 is required"},
+      {{"watchdog", "set", "5"}, "REARM is required"},
+      {{"--port", "/dev/ttyUSB0", "--simulate", "status"}, "--simulate excludes --port"},
       {{"no-such-command"}, "not expected: no-such-command"},
       {{"watchdog"}, "watchdog needs a subcommand: get, set, enable or disable"},
       {{"--state", "x.json", "status"}, "--state requires --simulate"},
@@ -162,7 +181,67 @@ TEST(TarvikctlProgram, BadValuesExitTwoNamingTheValueAndTheRange) {
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    // Every message, the command-line parser's too, says which program speaks.
+    EXPECT_TRUE(run.err.starts_with("tarvikctl: ")) << run.err;
   }
+}
+
+// The board takes all-zero times, a selector with bit 7 and a buzzer mode other than 1 to 3 as a
+// read: such a "set" would change nothing, so it is refused before anything is sent.
+TEST(TarvikctlProgram, SetsTheBoardWouldTakeAsReadsAreRefusedWithTheReason) {
+  const struct {
+    Args args;
+    const char* reason;
+  } cases[] = {
+      {{"watchdog", "set", "0", "0"},
+       "watchdog set 0 0 would not write: the board takes a request whose values and "
+       "flags are all 0 as a read"},
+      {{"watchdog", "set", "0x0", "0", "--flags", "0"}, "watchdog set 0 0 would not write"},
+      {{"power-on-delay", "set", "0", "0"}, "power-on-delay set 0 0 would not write"},
+      {{"ip", "set", "10.0.0.2", "255.0.0.0", "10.0.0.1", "--selector", "0x81"},
+       "ip set --selector 0x81 would not write: the board takes a selector with bit 7 (0x80) set as a read"},
+      {{"ip", "set", "10.0.0.2", "255.0.0.0", "10.0.0.1", "--selector", "128"},
+       "ip set --selector 128 would not write"},
+      {{"buzzer", "set", "0", "0", "0"},
+       "buzzer set 0 would not write: the board acts on the modes 1 (on), 2 (off) "
+       "and 3 (beep) only"},
+      {{"buzzer", "set", "4", "10", "10"}, "buzzer set 4 would not write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    // No simulator is given: a refusal comes before the board is opened.
+    const ToolRun run = run_tarvikctl(c.args, {{"TARVIK_D2XX_PORT", "/nonexistent/ttyUSB9"}});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("tarvikctl: " + std::string(c.reason)), std::string::npos) << run.err;
+  }
+}
+
+TEST(TarvikctlProgram, VersionOptionPrintsTheToolsVersion) {
+  const ToolRun run = run_tarvikctl({"--version"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(std::regex_match(run.out, std::regex("tarvikctl [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << run.out;
+}
+
+// A set command that prints nothing for a person prints, with --json, what it sent.
+TEST(TarvikctlProgram, JsonSetCommandsPrintWhatWasWritten) {
+  const auto json_of = [](const Args& args) {
+    const ToolRun run = run_tarvikctl(simulated(args));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return nlohmann::json::parse(run.out);
+  };
+  EXPECT_EQ(json_of({"watchdog", "set", "100", "50", "--json"}),
+            nlohmann::json({{"timeout_seconds", 100}, {"rearm_seconds", 50}, {"flags", 0}}));
+  EXPECT_EQ(json_of({"watchdog", "enable", "--json"}), nlohmann::json({{"watchdog_enabled", true}}));
+  EXPECT_EQ(json_of({"power-on-delay", "set", "3", "4", "--flags", "1", "--json"}),
+            nlohmann::json(
+                {{"power_on_delay_1_seconds", 3}, {"power_on_delay_2_seconds", 4}, {"flags", 1}, {"confirmed", true}}));
+  EXPECT_EQ(json_of({"buzzer", "set", "3", "10", "20", "--json"}),
+            nlohmann::json({{"buzzer_mode", 3}, {"buzzer_on_time_10ms", 10}, {"buzzer_off_time_10ms", 20}}));
+  EXPECT_EQ(json_of({"ip", "set", "10.0.0.2", "255.0.0.0", "10.0.0.1", "--selector", "0", "--json"}),
+            nlohmann::json(
+                {{"selector", 0}, {"address_1", "10.0.0.2"}, {"address_2", "255.0.0.0"}, {"address_3", "10.0.0.1"}}));
+  EXPECT_EQ(json_of({"ether-reset", "--action", "2", "--json"}), nlohmann::json({{"action", 2}}));
 }
 
 TEST(TarvikctlProgram, AMisbehavingBoardExitsOneWithTheLibraryTexts) {
@@ -194,9 +273,14 @@ TEST(TarvikctlProgram, NoBoardExitsOneWithAHintButVersionStillShowsTheDriver) {
   EXPECT_EQ(status.exit_code, 1);
   EXPECT_NE(status.err.find("WD_Open failed: WD_ERR_NOT_FOUND (3)"), std::string::npos) << status.err;
   EXPECT_NE(status.err.find("info text:  D2xx Dll Version = 0x"), std::string::npos) << status.err;
-  EXPECT_NE(status.err.find("hint: TARVIK_D2XX_PORT is set to /nonexistent/ttyUSB9, which does not exist"),
+  EXPECT_NE(status.err.find("hint: the Linux provider tried only /nonexistent/ttyUSB9, the port TARVIK_D2XX_PORT "
+                            "(or --port) names, and not the description: /nonexistent/ttyUSB9 does not exist"),
             std::string::npos)
       << status.err;
+  // --port is the same as the variable.
+  const ToolRun port = run_tarvikctl({"--port", "/nonexistent/ttyUSB9", "temp"});
+  EXPECT_EQ(port.exit_code, 1);
+  EXPECT_NE(port.err.find("hint: the Linux provider tried only /nonexistent/ttyUSB9"), std::string::npos) << port.err;
 
   const ToolRun version = run_tarvikctl({"version", "--json"}, no_board);
   EXPECT_EQ(version.exit_code, 0) << version.err;
@@ -205,21 +289,75 @@ TEST(TarvikctlProgram, NoBoardExitsOneWithAHintButVersionStillShowsTheDriver) {
   EXPECT_TRUE(versions["d2xx"].is_string());
 }
 
+// Every line a sample or a HELP or TYPE comment; a gauge's name carries its unit, none ends in _count.
+void expect_exposition_format(const std::string& page) {
+  const std::regex sample(R"([a-z_]+(\{([a-z_][a-z0-9_]*="[^"\\]*",?)+\})? -?[0-9]+(\.[0-9]+)?)");
+  const std::regex comment(R"(# (HELP|TYPE) [a-z_]+ .+)");
+  std::istringstream lines(page);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(std::regex_match(line, sample) || std::regex_match(line, comment)) << line;
+    std::smatch name;
+    ASSERT_TRUE(std::regex_search(line, name, std::regex(R"(^(# [A-Z]+ )?([a-z_]+))")));
+    EXPECT_FALSE(name[2].str().ends_with("_count")) << line;
+  }
+  EXPECT_TRUE(page.ends_with("\n"));
+}
+
 TEST(TarvikctlProgram, MetricsAreInTheTextExpositionFormat) {
   const ToolRun run = run_tarvikctl({"--simulate", "metrics"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  const std::regex sample(R"([a-z_]+(\{([a-z_][a-z0-9_]*="[^"\\]*",?)+\})? -?[0-9]+)");
-  const std::regex comment(R"(# (HELP|TYPE) [a-z_]+ .+)");
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_TRUE(std::regex_match(line, sample) || std::regex_match(line, comment)) << line;
+  expect_exposition_format(run.out);
+  for (const char* line : {"\ntarvik_up 1\n", "\ntarvik_temperature_celsius ", "\ntarvik_watchdog_timeout_seconds 60\n",
+                           "\ntarvik_watchdog_rearm_seconds 30\n", "\ntarvik_watchdog_enabled 0\n",
+                           "\ntarvik_power_on_delay_seconds{delay=\"2\"} 5\n", "\ntarvik_pc_resets 0\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " not in\n" << run.out;
   }
-  EXPECT_NE(run.out.find("\ntarvik_up 1\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\ntarvik_watchdog_time{timer=\"4\"} "), std::string::npos) << run.out;
+  // The tickle flag was always 1, set by the tool's own request before it.
+  EXPECT_EQ(run.out.find("tarvik_tickle"), std::string::npos) << run.out;
+}
 
+// As exporters do: a failed reading is a whole page that says the board is down, and exit 0, so
+// that a collector does not keep the last good readings.
+TEST(TarvikctlProgram, MetricsOfAFailingBoardAreAWholePageWithUpZero) {
   const ToolRun silent = run_tarvikctl({"--simulate", "--simulate-fault", "silent", "metrics"});
-  EXPECT_EQ(silent.exit_code, 1);
+  EXPECT_EQ(silent.exit_code, 0);
+  expect_exposition_format(silent.out);
   EXPECT_NE(silent.out.find("\ntarvik_up 0\n"), std::string::npos) << silent.out;
+  EXPECT_NE(silent.out.find("tarvik_failure_info{function=\"WD_GetTempTickle\",status=\"WD_ERR_READ\"} 1\n"),
+            std::string::npos)
+      << silent.out;
+  EXPECT_EQ(silent.out.find("tarvik_temperature"), std::string::npos) << silent.out;
+  EXPECT_NE(silent.err.find("tarvikctl: WD_GetTempTickle failed: WD_ERR_READ (8)"), std::string::npos) << silent.err;
+
+  const ToolRun no_board = run_tarvikctl({"metrics"}, {{"TARVIK_D2XX_PORT", "/nonexistent/ttyUSB9"}});
+  EXPECT_EQ(no_board.exit_code, 0);
+  expect_exposition_format(no_board.out);
+  EXPECT_NE(no_board.out.find("\ntarvik_up 0\n"), std::string::npos) << no_board.out;
+  EXPECT_NE(no_board.out.find("function=\"WD_Open\",status=\"WD_ERR_NOT_FOUND\""), std::string::npos);
+}
+
+// Each row's label and where its value starts: the readings change, the layout does not.
+std::vector<std::string> layout_of(const std::string& report) {
+  std::vector<std::string> rows;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t gap = line.find("  ", line.find_first_not_of(' '));
+    const std::size_t value = gap == std::string::npos ? std::string::npos : line.find_first_not_of(' ', gap);
+    rows.push_back(value == std::string::npos ? line : line.substr(0, value));
+  }
+  return rows;
+}
+
+TEST(TarvikctlProgram, TheReadmeShowsTheStatusAsTheToolPrintsIt) {
+  std::ifstream file(PROJECT_README);
+  const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t start = readme.find("```text\nVersions\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t body = start + std::string("```text\n").size();
+  const std::string sample = readme.substr(body, readme.find("```", body) - body);
+  const ToolRun run = run_tarvikctl({"--simulate", "status"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(layout_of(sample), layout_of(run.out)) << run.out;
 }
 
 // Whether a bold macro line of the man page (.B, .BR, .BI) starts with the name: the page's

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,6 +22,10 @@ std::vector<std::string> child_environment(const Environment& extra) {
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
     if (text.starts_with("TARVIK_D2XX_PORT=") || text.starts_with("TARVIK_BOARDSIM=")) continue;
+    // A variable of extra replaces the inherited one: getenv() would find the first.
+    if (std::any_of(extra.begin(), extra.end(), [&](const auto& set) { return text.starts_with(set.first + "="); })) {
+      continue;
+    }
     entries.push_back(text);
   }
   for (const auto& [name, value] : extra) entries.push_back(name + "=" + value);
@@ -60,6 +66,11 @@ void drain(int out_fd, int err_fd, ToolRun& run) {
 }  // namespace
 
 ToolRun run_tarvikctl(const std::vector<std::string>& args, const Environment& extra) {
+  return run_tarvikctl_into("", args, extra);
+}
+
+ToolRun run_tarvikctl_into(const std::string& stdout_path, const std::vector<std::string>& args,
+                           const Environment& extra) {
   std::vector<std::string> argv_strings{TARVIKCTL_PATH};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<std::string> env_strings = child_environment(extra);
@@ -71,7 +82,11 @@ ToolRun run_tarvikctl(const std::vector<std::string>& args, const Environment& e
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  if (stdout_path.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path.c_str(), O_WRONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = -1;
@@ -89,6 +104,36 @@ ToolRun run_tarvikctl(const std::vector<std::string>& args, const Environment& e
   }
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+Simulator::Simulator(const std::vector<std::string>& options) {
+  std::vector<std::string> argv_strings{TARVIK_BOARDSIM_PATH};
+  argv_strings.insert(argv_strings.end(), options.begin(), options.end());
+  std::vector<char*> argv = pointers(argv_strings);
+  int out_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out_pipe[1]);
+  if (spawned != 0) {
+    ::close(out_pipe[0]);
+    throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(spawned));
+  }
+  // The simulator prints its port on one line once it serves.
+  char c = 0;
+  while (::read(out_pipe[0], &c, 1) == 1 && c != '\n') port_ += c;
+  ::close(out_pipe[0]);
+  if (port_.empty()) throw std::runtime_error("the simulator gave no port");
+}
+
+Simulator::~Simulator() {
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace tarvikctl::testing

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board_model.h"
 #include "value_fields.h"
 #include "value_format.h"
 
@@ -21,12 +22,12 @@ struct FieldLimit {
 // The widths on the line, written out here independently of the table in value_fields.h.
 const std::vector<FieldLimit>& field_limits() {
   static const std::vector<FieldLimit> limits{
-      {fields::kWatchdogTime1, 65535},  {fields::kWatchdogTime2, 65535}, {fields::kPowerOnDelay1, 65535},
-      {fields::kPowerOnDelay2, 65535},  {fields::kTimesFlags, 255},      {fields::kPcResetValue, 65535},
-      {fields::kResetCountOption, 255}, {fields::kInputSelect, 255},     {fields::kRelayRequest, 255},
-      {fields::kBuzzerBytes[0], 255},   {fields::kBuzzerBytes[1], 255},  {fields::kBuzzerBytes[2], 255},
-      {fields::kTempOffset, 31},        {fields::kRelayPulse, 255},      {fields::kUsbSuspendMode, 255},
-      {fields::kIpSelector, 255},       {fields::kUdpPort, 65535},       {fields::kEthernetAction, 255},
+      {fields::kWatchdogTimeout, 65535}, {fields::kWatchdogRearm, 65535}, {fields::kPowerOnDelay1, 65535},
+      {fields::kPowerOnDelay2, 65535},   {fields::kTimesFlags, 255},      {fields::kPcResetPulse, 65535},
+      {fields::kResetCountOption, 255},  {fields::kInputSelect, 255},     {fields::kRelayRequest, 255},
+      {fields::kBuzzerBytes[0], 255},    {fields::kBuzzerBytes[1], 255},  {fields::kBuzzerBytes[2], 255},
+      {fields::kRelayPulse, 255},        {fields::kUsbSuspendMode, 255},  {fields::kIpSelector, 255},
+      {fields::kUdpPort, 65535},         {fields::kEthernetAction, 255},
   };
   return limits;
 }
@@ -136,6 +137,29 @@ TEST(ValueFormat, PrintedFormsParseBackToTheSameBytes) {
   EXPECT_EQ(format_hex_byte(0xA4), "0xa4");
   EXPECT_EQ(format_version(0x00030112), "03.01.12");
   EXPECT_EQ(format_version_word(0x00010300), "0x00010300");
+}
+
+// The temperature offset is kept in 5 bits as two's complement: -16 to 15 degrees, and each
+// travels as its low 5 bits.
+TEST(SignedFields, TheTemperatureOffsetTakesMinus16To15AndTravelsIn5Bits) {
+  EXPECT_EQ(parse_field(fields::kTempOffset, "-16"), -16);
+  EXPECT_EQ(parse_field(fields::kTempOffset, "15"), 15);
+  EXPECT_EQ(parse_field(fields::kTempOffset, "0"), 0);
+  for (const char* text : {"16", "-17", "31", "-", "", "3x", "0x3", "--3"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(parse_field(fields::kTempOffset, text), UsageError);
+  }
+  EXPECT_EQ(refusal([] { parse_field(fields::kTempOffset, "16"); }),
+            "temperature offset in degrees C: \"16\" is out of range; it takes a whole number from -16 to 15");
+  struct Bits {
+    int degrees;
+    std::uint32_t bits;
+  };
+  for (const Bits& c : {Bits{-16, 0x10}, Bits{-1, 0x1F}, Bits{0, 0x00}, Bits{15, 0x0F}}) {
+    SCOPED_TRACE(c.degrees);
+    EXPECT_EQ(board_model::temp_offset_bits(c.degrees), c.bits);
+    EXPECT_EQ(board_model::temp_offset_degrees(static_cast<std::int32_t>(c.bits)), c.degrees);
+  }
 }
 
 }  // namespace

@@ -8,9 +8,8 @@ std::int32_t arg(std::uint32_t value) {
   return static_cast<std::int32_t>(value);
 }
 
-// The board reads a getSet byte of 0 as a read and anything else as a write.
 std::int32_t get_set(bool write) {
-  return write ? 1 : 0;
+  return write ? WD_GETSET_WRITE : WD_GETSET_READ;
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ void write_watchdog_times(BoardSession& board, std::uint32_t time1, std::uint32_
 }
 
 void enable_watchdog(BoardSession& board, bool enable) {
-  check(WD_EnableDisable(board.handle(), enable ? 1 : 0), "WD_EnableDisable");
+  check(WD_EnableDisable(board.handle(), enable ? WD_ENABLE : WD_DISABLE), "WD_EnableDisable");
 }
 
 PowerOnDelays read_power_on_delays(BoardSession& board) {
@@ -68,7 +67,8 @@ std::int32_t read_reset_count(BoardSession& board, std::uint32_t option) {
 
 std::int32_t set_pc_reset(BoardSession& board, bool enable, std::uint32_t value) {
   std::int32_t reply = 0;
-  check(WD_EnableDisablePcReset(board.handle(), enable ? 1 : 0, arg(value), &reply), "WD_EnableDisablePcReset");
+  check(WD_EnableDisablePcReset(board.handle(), enable ? WD_ENABLE : WD_DISABLE, arg(value), &reply),
+        "WD_EnableDisablePcReset");
   return reply;
 }
 

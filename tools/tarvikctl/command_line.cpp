@@ -1,5 +1,9 @@
 #include "command_line.h"
 
+#include <cstdlib>
+
+#include "versions.h"
+
 namespace tarvikctl {
 
 CLI::App* add_command(CLI::App& parent, const std::string& name, const std::string& description,
@@ -33,9 +37,14 @@ CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& 
   return command.add_option(name, text, help)->type_name(name.starts_with('-') ? type : "");
 }
 
+void apply_port_option(const GlobalOptions& options) {
+  if (!options.port.empty()) ::setenv("TARVIK_D2XX_PORT", options.port.c_str(), 1);
+}
+
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action) {
   // Global options may come before or after the subcommand.
   app.fallthrough();
+  app.set_version_flag("--version", std::string("tarvikctl ") + kToolVersion);
   app.add_flag("--json", options.json, "Print readings as JSON, for scripts");
   CLI::Option* simulate = app.add_flag("--simulate", options.simulate,
                                        "Run the command against the board simulator on a pseudo-terminal, not a board");
@@ -48,6 +57,10 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       ->type_name("MODE")
       ->check(CLI::IsMember({"none", "silent", "short", "bad-checksum", "unknown-command", "late-bytes"}))
       ->needs(simulate);
+  app.add_option("--port", options.port,
+                 "The board's serial port, such as /dev/serial/by-id/usb-...; sets TARVIK_D2XX_PORT")
+      ->type_name("PATH")
+      ->excludes(simulate);
 
   add_summary_commands(app, action);
   add_identity_commands(app, action);
@@ -57,19 +70,22 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
 
   app.footer(
       "Examples:\n"
-      "  tarvikctl --simulate status     the simulated board, no hardware needed\n"
-      "  tarvikctl status --json         everything readable, for a script\n"
-      "  tarvikctl watchdog set 30 60    set the watchdog times\n"
-      "  tarvikctl udp-port 8000         store a new UDP port\n"
-      "  tarvikctl SUBCOMMAND --help     the options and examples of one subcommand\n"
+      "  tarvikctl --simulate status            the simulated board, no hardware needed\n"
+      "  tarvikctl status --json                everything readable, for a script\n"
+      "  tarvikctl watchdog set 60 30           time-out 60 s, re-arm time 30 s\n"
+      "  tarvikctl udp-port 8000                store a new UDP port\n"
+      "  tarvikctl --port /dev/ttyUSB1 status   one board of several\n"
+      "  tarvikctl SUBCOMMAND --help            the options and examples of one subcommand\n"
       "\n"
       "Environment:\n"
       "  TARVIK_D2XX_PORT  serial port of the board (/dev/ttyUSB0) for the Linux provider,\n"
-      "                    instead of finding it by its USB product string TarvikDevice\n"
+      "                    instead of finding it by its USB product string TarvikDevice;\n"
+      "                    --port sets it\n"
       "  TARVIK_D2XX_DEBUG set to 1: the Linux provider says on stderr why an open failed\n"
-      "  TARVIK_BOARDSIM   the simulator program that --simulate starts\n"
+      "  TARVIK_BOARDSIM   the simulator program that --simulate starts: a path, or a name on PATH\n"
       "\n"
-      "Exit status: 0 success, 1 a board or driver error, 2 a usage error.\n");
+      "Exit status: 0 success, 1 a board or driver error, 2 a usage error, 3 the output could\n"
+      "not be written.\n");
 }
 
 }  // namespace tarvikctl

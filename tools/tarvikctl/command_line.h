@@ -16,7 +16,11 @@ struct GlobalOptions {
   bool simulate = false;
   std::string state_file;
   std::string simulate_fault;
+  std::string port;
 };
+
+/// --port: the Linux provider opens the port TARVIK_D2XX_PORT names, so the option sets it.
+void apply_port_option(const GlobalOptions& options);
 
 /// Builds the whole command line; after a successful parse, action holds the chosen command.
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action);

@@ -1,6 +1,7 @@
 // ether-allowed, ip, udp-port and ether-reset: the settings of the board's Ethernet side.
 #include <memory>
 
+#include "board_model.h"
 #include "command_line.h"
 #include "reading_reports.h"
 #include "setting_commands.h"
@@ -35,7 +36,9 @@ void add_ip(CLI::App& app, CommandAction& action) {
     std::string selector = "1";
   };
   auto args = std::make_shared<SetArgs>();
-  CLI::App* set = add_command(*ip, "set", "Set the three addresses; the selector goes to the board unchanged",
+  CLI::App* set = add_command(*ip, "set",
+                              "Set the three addresses; the selector goes to the board unchanged: bit 0 picks the set "
+                              "(1 or 0), bit 7 must be clear",
                               "  tarvikctl ip set 192.168.1.20 255.255.255.0 192.168.1.1");
   for (std::size_t i = 0; i < args->addresses.size(); ++i) {
     const std::string number = std::to_string(i + 1);
@@ -48,8 +51,15 @@ void add_ip(CLI::App& app, CommandAction& action) {
       addresses[i] = parse_ipv4(args->addresses[i], "IP address " + std::to_string(i + 1));
     }
     const std::uint32_t selector = parse_field(fields::kIpSelector, args->selector);
+    if (board_model::ip_write_reads(selector)) {
+      throw UsageError("ip set --selector " + args->selector +
+                       " would not write: the board takes a selector with bit 7 (0x80) set as a read, and "
+                       "changes nothing. Use 1 or 0");
+    }
     action = [selector, addresses](CommandContext& context) {
       write_ip_addresses(context.board(), selector, addresses);
+      Report written = Report().add("selector", "Selector", selector);
+      context.print_written(written.append(report_ip_addresses(addresses)));
     };
   });
 }
@@ -61,7 +71,10 @@ void add_ether_reset(CLI::App& app, CommandAction& action) {
   add_value(*command, "--action", *action_byte, "action byte, " + range_of(fields::kEthernetAction) + " (default 1)");
   command->callback([&action, action_byte] {
     const std::uint32_t sent = parse_field(fields::kEthernetAction, *action_byte);
-    action = [sent](CommandContext& context) { reset_ethernet(context.board(), sent); };
+    action = [sent](CommandContext& context) {
+      reset_ethernet(context.board(), sent);
+      context.print_written(Report().add("action", "Action", sent));
+    };
   });
 }
 

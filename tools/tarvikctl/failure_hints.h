@@ -3,6 +3,9 @@
 #ifndef TARVIKCTL_FAILURE_HINTS_H
 #define TARVIKCTL_FAILURE_HINTS_H
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +13,13 @@
 
 namespace tarvikctl {
 
-std::vector<std::string> failure_hints(const BoardError& error);
+/// What the tool knows about the failure beyond the library's texts.
+struct FailureScene {
+  pid_t simulator_pid = -1;                  // while it runs
+  std::optional<std::string> simulator_end;  // "was killed by signal 9 (Killed)", once it has ended
+};
+
+std::vector<std::string> failure_hints(const BoardError& error, const FailureScene& scene);
 
 }  // namespace tarvikctl
 

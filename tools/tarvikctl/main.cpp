@@ -5,16 +5,21 @@
 #include <memory>
 
 #include "command_line.h"
+#include "exit_status.h"
 #include "failure_hints.h"
+#include "output.h"
 #include "simulator_process.h"
 #include "status_names.h"
 
 namespace {
 
-constexpr int kExitBoardError = 1;
-constexpr int kExitUsage = 2;
+using tarvikctl::ExitStatus;
 
-void print_board_error(const tarvikctl::BoardError& error) {
+int exit_with(ExitStatus status) {
+  return static_cast<int>(status);
+}
+
+void print_board_error(const tarvikctl::BoardError& error, const tarvikctl::FailureScene& scene) {
   const auto shown = [](const std::string& text) { return text.empty() ? std::string("(empty)") : text; };
   std::string error_text = error.texts().error;
   // One of the library's texts ends in a line feed of its own.
@@ -23,19 +28,45 @@ void print_board_error(const tarvikctl::BoardError& error) {
             << error.status() << ")\n"
             << "  error text: " << shown(error_text) << "\n"
             << "  info text:  " << shown(error.texts().info) << "\n";
-  for (const std::string& hint : tarvikctl::failure_hints(error)) std::cerr << "hint: " << hint << "\n";
+  for (const std::string& hint : tarvikctl::failure_hints(error, scene)) std::cerr << "hint: " << hint << "\n";
 }
 
+// How long a failure waits to see whether the simulator has gone: a port fails as its simulator
+// ends, a moment before the process is gone.
+constexpr int kSimulatorEndGraceMs = 200;
+
+tarvikctl::FailureScene scene_of(tarvikctl::SimulatorProcess* simulator) {
+  tarvikctl::FailureScene scene;
+  if (simulator) {
+    scene.simulator_end = simulator->end_within(kSimulatorEndGraceMs);
+    scene.simulator_pid = simulator->pid();
+  }
+  return scene;
+}
+
+// Runs the command; what it printed goes out even when it failed halfway (version prints the
+// versions it found before it reports the failure).
 int run(const tarvikctl::GlobalOptions& options, const tarvikctl::CommandAction& action) {
   std::unique_ptr<tarvikctl::SimulatorProcess> simulator;
   if (options.simulate)
     simulator = std::make_unique<tarvikctl::SimulatorProcess>(
         tarvikctl::SimulatorOptions{options.state_file, options.simulate_fault});
-  tarvikctl::CommandContext context(options.json, std::cout);
-  action(context);
-  context.finish();
-  std::cout.flush();
-  return std::cout ? 0 : kExitBoardError;
+  tarvikctl::CommandContext context(options.json);
+  try {
+    action(context);
+    context.finish();
+  } catch (const tarvikctl::BoardError& error) {
+    try {
+      tarvikctl::write_standard_output(context.output());
+    } catch (const tarvikctl::OutputError& output_error) {
+      std::cerr << "tarvikctl: " << output_error.what() << "\n";
+    }
+    print_board_error(error, scene_of(simulator.get()));
+    return exit_with(ExitStatus::board_error);
+  }
+  tarvikctl::write_standard_output(context.output());
+  if (const auto& failure = context.recorded_failure()) print_board_error(*failure, scene_of(simulator.get()));
+  return exit_with(ExitStatus::success);
 }
 
 }  // namespace
@@ -51,25 +82,29 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    // --help is a ParseError with exit code 0; every real one is a usage error.
-    return app.exit(error) == 0 ? 0 : kExitUsage;
+    // --help and --version are ParseErrors with exit code 0; every real one is a usage error.
+    if (error.get_exit_code() == 0) return app.exit(error);
+    std::cerr << "tarvikctl: " << error.what() << "\nRun tarvikctl --help for the options.\n";
+    return exit_with(ExitStatus::usage_error);
   } catch (const tarvikctl::UsageError& error) {
     std::cerr << "tarvikctl: " << error.what() << "\n";
-    return kExitUsage;
+    return exit_with(ExitStatus::usage_error);
   }
   if (!action) {
     std::cerr << "tarvikctl: " << tarvikctl::missing_subcommand_message(app) << "\n";
-    return kExitUsage;
+    return exit_with(ExitStatus::usage_error);
   }
+  tarvikctl::apply_port_option(options);
 
   try {
     return run(options, action);
-  } catch (const tarvikctl::BoardError& error) {
-    print_board_error(error);
+  } catch (const tarvikctl::OutputError& error) {
+    std::cerr << "tarvikctl: " << error.what() << "\n";
+    return exit_with(ExitStatus::output_error);
   } catch (const tarvikctl::SimulatorError& error) {
     std::cerr << "tarvikctl: --simulate: " << error.what() << "\n";
   } catch (const std::exception& error) {
     std::cerr << "tarvikctl: " << error.what() << "\n";
   }
-  return kExitBoardError;
+  return exit_with(ExitStatus::board_error);
 }

@@ -12,7 +12,7 @@ Report report_temp_tickle(const TempTickle& reading);
 Report report_watchdog_times(const WatchdogTimes& times);
 Report report_power_on_delays(const PowerOnDelays& delays);
 Report report_reset_count(std::int32_t count);
-Report report_pc_reset(std::int32_t value);
+Report report_pc_reset(std::int32_t pulse_ms);
 Report report_inputs(const Inputs& inputs);
 Report report_relay(std::int32_t reply);
 Report report_buzzer(const BuzzerState& state);

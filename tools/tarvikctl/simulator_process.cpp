@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,28 +60,46 @@ bool wait_for_exit(pid_t pid, int timeout_ms) {
   return true;
 }
 
+// name in each folder of PATH, in order.
+std::vector<std::filesystem::path> on_path(const std::string& name) {
+  std::vector<std::filesystem::path> candidates;
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest = path;
+    while (!rest.empty()) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view dir = rest.substr(0, colon);
+      if (!dir.empty()) candidates.push_back(std::filesystem::path(dir) / name);
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  }
+  return candidates;
+}
+
+// TARVIK_BOARDSIM as the shell would take it: a name with a slash is a path, a bare name is
+// looked for on PATH.
+std::string named_simulator(const std::string& named) {
+  if (named.find('/') != std::string::npos) {
+    if (!is_executable(named)) throw SimulatorError("TARVIK_BOARDSIM names " + named + ", which is not a program");
+    return named;
+  }
+  for (const std::filesystem::path& candidate : on_path(named)) {
+    if (is_executable(candidate)) return candidate;
+  }
+  throw SimulatorError("TARVIK_BOARDSIM names " + named +
+                       ", which is not a program on PATH; give its path, such as ./" + named);
+}
+
 // Where the simulator program is: $TARVIK_BOARDSIM, else beside this program, else in the build
 // tree's sim/ beside tools/, else in the installed bindir, else on PATH.
 std::string find_simulator() {
-  if (const char* named = std::getenv("TARVIK_BOARDSIM"); named && *named) {
-    if (!is_executable(named)) throw SimulatorError(std::string("TARVIK_BOARDSIM names ") + named + ", not a program");
-    return named;
-  }
+  if (const char* named = std::getenv("TARVIK_BOARDSIM"); named && *named) return named_simulator(named);
   std::vector<std::filesystem::path> candidates;
   if (const std::filesystem::path here = own_directory(); !here.empty()) {
     candidates.push_back(here / kSimulatorName);
     candidates.push_back(here.parent_path() / "sim" / kSimulatorName);
   }
   candidates.push_back(std::filesystem::path(TARVIK_INSTALL_BINDIR) / kSimulatorName);
-  if (const char* path = std::getenv("PATH")) {
-    std::string_view rest = path;
-    while (!rest.empty()) {
-      const std::size_t colon = rest.find(':');
-      const std::string_view dir = rest.substr(0, colon);
-      if (!dir.empty()) candidates.push_back(std::filesystem::path(dir) / kSimulatorName);
-      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    }
-  }
+  for (std::filesystem::path& candidate : on_path(kSimulatorName)) candidates.push_back(std::move(candidate));
   for (const std::filesystem::path& candidate : candidates) {
     if (is_executable(candidate)) return candidate;
   }
@@ -119,11 +139,17 @@ SimulatorProcess::SimulatorProcess(const SimulatorOptions& options) {
     throw SimulatorError(system_error("cannot start " + program, fork_error));
   }
 
-  // The simulator prints the path of its pseudo-terminal on one line once it serves.
+  // The simulator prints the path of its pseudo-terminal on one line once it serves. The limit is
+  // for the whole start: a program that keeps printing without a line end does not extend it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
   std::string line;
   while (line.find('\n') == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd ready{output_, POLLIN, 0};
-    if (::poll(&ready, 1, kStartTimeoutMs) <= 0) {
+    const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
       stop();
       throw SimulatorError(program + " gave no pseudo-terminal path within " + std::to_string(kStartTimeoutMs / 1000) +
                            " s");
@@ -136,8 +162,30 @@ SimulatorProcess::SimulatorProcess(const SimulatorOptions& options) {
       throw SimulatorError(program + " ended before it gave its pseudo-terminal path");
     }
     line.append(buffer, static_cast<std::size_t>(got));
+    if (line.size() > PATH_MAX && line.find('\n') == std::string::npos) {
+      stop();
+      throw SimulatorError(program + " printed more than a path without a line end");
+    }
   }
   ::setenv("TARVIK_D2XX_PORT", line.substr(0, line.find('\n')).c_str(), 1);
+}
+
+std::optional<std::string> SimulatorProcess::end_within(int timeout_ms) {
+  if (pid_ > 0) {
+    if (const int pidfd = ::pidfd_open(pid_, 0); pidfd >= 0) {
+      pollfd ended{pidfd, POLLIN, 0};
+      ::poll(&ended, 1, timeout_ms);
+      ::close(pidfd);
+    }
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      end_ = WIFSIGNALED(status) ? "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                                       ::strsignal(WTERMSIG(status)) + ")"
+                                 : "ended with exit status " + std::to_string(WEXITSTATUS(status));
+    }
+  }
+  return end_;
 }
 
 SimulatorProcess::~SimulatorProcess() {

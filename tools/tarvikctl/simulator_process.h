@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,12 +30,20 @@ class SimulatorProcess {
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
+  /// The simulator's process ID, -1 once it has ended.
+  pid_t pid() const { return pid_; }
+
+  /// How the simulator ended ("was killed by signal 9 (Killed)"), if it has by then; nothing
+  /// while it runs. A port that fails can do so a moment before its simulator is gone.
+  std::optional<std::string> end_within(int timeout_ms);
+
  private:
   /// SIGTERM, then waits for it to end so that a state file is complete on return.
   void stop();
 
   pid_t pid_ = -1;
   int output_ = -1;
+  std::optional<std::string> end_;
 };
 
 }  // namespace tarvikctl

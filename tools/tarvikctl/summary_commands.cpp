@@ -1,15 +1,12 @@
 // status, metrics and version: summaries that change nothing on the board.
 #include <iostream>
+#include <memory>
 
 #include "command_line.h"
 #include "metrics.h"
 #include "reading_reports.h"
 #include "value_format.h"
 #include "versions.h"
-
-#ifndef TARVIKCTL_VERSION
-#define TARVIKCTL_VERSION "unknown"
-#endif
 
 namespace tarvikctl {
 namespace {
@@ -25,17 +22,19 @@ Report versions_report(std::string_view driver_line) {
   return report.append(version_row("d2xx", "D2XX library", d2xx_version_from(driver_line)));
 }
 
-// Every reading whose request changes nothing on the board, read in the order shown: the GetSet
-// settings are read with getSet 0, and the relay, whose request byte may drive it, is left out.
+// Every reading whose request changes nothing on the board: the GetSet settings are read with
+// WD_GETSET_READ, and the relay, whose request byte may drive it, is left out. The temperature is
+// read first, since its reply describes the request before it, which is then not this tool's own.
 Report status_report(BoardSession& board) {
+  const TempTickle temperature = read_temp_tickle(board);
   Report report;
   report.add_section("versions", "Versions", versions_report(board.driver_version_line()));
   report.add_section("board", "Board", report_device_info(read_device_info(board)));
-  report.add_section("temperature", "Temperature", report_temp_tickle(read_temp_tickle(board)));
+  report.add_section("temperature", "Temperature", report_temp_tickle(temperature));
 
   Report watchdog = report_watchdog_times(read_watchdog_times(board));
   watchdog.append(report_power_on_delays(read_power_on_delays(board)));
-  watchdog.append(report_reset_count(read_reset_count(board, 0)));
+  watchdog.append(report_reset_count(read_reset_count(board, WD_RESET_COUNT_READ)));
   report.add_section("watchdog", "Watchdog", watchdog);
 
   Report io = report_inputs(read_inputs(board, 0));
@@ -69,7 +68,7 @@ void print_versions(CommandContext& context) {
     driver_line = error.texts().info;
     failure = error;
   }
-  Report report = Report().add("tarvikctl", "tarvikctl", TARVIKCTL_VERSION, TARVIKCTL_VERSION);
+  Report report = Report().add("tarvikctl", "tarvikctl", kToolVersion, kToolVersion);
   context.print(report.append(versions_report(driver_line)));
   if (failure && !d2xx_version_from(driver_line)) throw *failure;
 }
@@ -82,12 +81,22 @@ void add_summary_commands(CLI::App& app, CommandAction& action) {
       ->callback(
           [&action] { action = [](CommandContext& context) { context.print(status_report(context.board())); }; });
 
-  add_command(app, "metrics",
-              "Print the board's readings in the Prometheus text format, for the node exporter's textfile "
-              "collector. If the board fails, tarvik_up is 0 and the exit status 1",
-              "  tarvikctl metrics > /var/lib/prometheus/node-exporter/tarvik.prom.tmp &&\n"
-              "    mv /var/lib/prometheus/node-exporter/tarvik.prom.tmp /var/lib/prometheus/node-exporter/tarvik.prom")
-      ->callback([&action] { action = [](CommandContext& context) { print_metrics(context); }; });
+  auto output_file = std::make_shared<std::string>();
+  CLI::App* metrics =
+      add_command(app, "metrics",
+                  "Print the board's readings in the Prometheus text format, for the node exporter's textfile "
+                  "collector. If the board fails, the page says tarvik_up 0, the failure goes to stderr and the "
+                  "exit status is still 0",
+                  "  tarvikctl metrics --output /var/lib/prometheus/node-exporter/tarvik.prom\n"
+                  "  tarvikctl --simulate metrics");
+  metrics
+      ->add_option("--output", *output_file,
+                   "Write the page into FILE instead of standard output, replacing it in one step (a temporary "
+                   "file in the same folder, then a rename)")
+      ->type_name("FILE");
+  metrics->callback([&action, output_file] {
+    action = [output_file](CommandContext& context) { print_metrics(context, *output_file); };
+  });
 
   add_command(app, "version",
               "Show the versions of the tool, the library and the D2XX library; the last needs no board",

@@ -54,6 +54,20 @@ std::uint32_t parse_unsigned(std::string_view text, std::string_view field, std:
   return static_cast<std::uint32_t>(*value);
 }
 
+std::int32_t parse_signed(std::string_view text, std::string_view field, std::int32_t min, std::int32_t max) {
+  const auto refuse = [&](const char* what) {
+    return UsageError(std::string(field) + ": " + quoted(text) + " is " + what + "; it takes a whole number from " +
+                      std::to_string(min) + " to " + std::to_string(max));
+  };
+  const bool negative = text.size() > 1 && text[0] == '-';
+  const std::uint64_t limit = static_cast<std::uint64_t>(negative ? -static_cast<std::int64_t>(min) : max);
+  const std::optional<std::uint64_t> magnitude = digits_value(negative ? text.substr(1) : text, 10, limit);
+  if (!magnitude) throw refuse("not a number");
+  if (*magnitude > limit) throw refuse("out of range");
+  return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(*magnitude)
+                                            : static_cast<std::int64_t>(*magnitude));
+}
+
 Ipv4Address parse_ipv4(std::string_view text, std::string_view field) {
   const auto refuse = [&] {
     return UsageError(std::string(field) + ": " + quoted(text) +

@@ -24,6 +24,10 @@ using EightBytes = std::array<std::uint8_t, 8>;
 /// the field, the value and the accepted range.
 std::uint32_t parse_unsigned(std::string_view text, std::string_view field, std::uint32_t max);
 
+/// A whole number from min to max (min below 0), in decimal with an optional minus sign. Throws
+/// UsageError naming the field, the value and the accepted range.
+std::int32_t parse_signed(std::string_view text, std::string_view field, std::int32_t min, std::int32_t max);
+
 /// A dotted quad a.b.c.d, each part decimal from 0 to 255 without leading zeros.
 Ipv4Address parse_ipv4(std::string_view text, std::string_view field);
 

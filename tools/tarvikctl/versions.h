@@ -6,7 +6,14 @@
 #include <optional>
 #include <string_view>
 
+#ifndef TARVIKCTL_VERSION
+#define TARVIKCTL_VERSION "unknown"
+#endif
+
 namespace tarvikctl {
+
+/// The tool's own version, the project's.
+inline constexpr const char* kToolVersion = TARVIKCTL_VERSION;
 
 /// WD_GetDllVersion().
 std::uint32_t library_version();

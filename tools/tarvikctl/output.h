@@ -1,0 +1,27 @@
+// Where the tool's own output goes: standard output, or a file replaced in one step.
+#ifndef TARVIKCTL_OUTPUT_H
+#define TARVIKCTL_OUTPUT_H
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tarvikctl {
+
+/// The tool's output could not be written: the tool exits with status 3.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Writes all of text to standard output; throws OutputError with the system's reason.
+void write_standard_output(std::string_view text);
+
+/// Replaces path with a file holding text, so that a reader sees the old file or the new one,
+/// never a part: a temporary file is created exclusively in the same folder, written, flushed to
+/// disk and renamed over path. Throws OutputError, leaving path as it was.
+void replace_file(const std::string& path, std::string_view text);
+
+}  // namespace tarvikctl
+
+#endif
