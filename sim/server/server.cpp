@@ -150,8 +150,9 @@ void Server::sendDue(Nanos now) {
 void Server::saveIfChanged() {
   if (options_.statePath.empty() || board_.state().nv == saved_) return;
   saved_ = board_.state().nv;
-  std::string problem = saveSettings(options_.statePath, saved_);
-  if (!problem.empty()) log_ << "state file not written: " << problem << std::endl;
+  if (std::string problem = saveSettings(options_.statePath, saved_); !problem.empty()) {
+    throw SettingsNotKept("state file not written, so the change is not kept: " + problem);
+  }
 }
 
 }  // namespace tarvik::sim

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "model/board.h"
@@ -25,11 +26,18 @@ inline constexpr Nanos kQuietLine = std::chrono::milliseconds(100);
 // How long after a reply the late-bytes fault sends its extra bytes.
 inline constexpr Nanos kLateBytesDelay = std::chrono::milliseconds(20);
 
+// A change the board could not keep in its state file. The serving stops, and the request that made
+// the change gets no reply, so that no host takes the change for kept.
+class SettingsNotKept : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class Server {
  public:
   Server(const PtyPort& port, Board& board, ServerOptions options, std::ostream& log);
 
-  // Serves until `stopFd` (a signalfd) becomes readable.
+  // Serves until `stopFd` (a signalfd) becomes readable; throws SettingsNotKept.
   void run(int stopFd);
 
  private:
