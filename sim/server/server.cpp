@@ -115,20 +115,22 @@ void Server::answer(const ParsedFrame& frame, Nanos rxDone) {
     if (options_.log) log_ << "tx nothing" << tag << std::endl;
     return;
   }
-  queue(out.reply, rxDone, "tx " + hexBytes(out.reply) + tag);
-  if (!out.late.empty())
-    queue(out.late, outbox_.back().due + kLateBytesDelay, "tx " + hexBytes(out.late) + " (late bytes)");
+  const std::string extra = out.late.empty() ? "" : " + " + hexBytes(out.late);
+  queue(out.reply, out.late, rxDone, "tx " + hexBytes(out.reply) + extra + tag);
 }
 
-void Server::queue(const Bytes& bytes, Nanos earliest, const std::string& logLine) {
+void Server::queue(const Bytes& bytes, const Bytes& trailing, Nanos earliest, const std::string& logLine) {
   std::vector<Nanos> due = pacer_.transmit(std::max(earliest, monotonicNow()), bytes.size());
-  if (!options_.pace) {
-    outbox_.push_back({due.back(), bytes, logLine});
-    return;
+  std::size_t first = 0;
+  if (options_.pace) {
+    for (; first + 1 < bytes.size(); ++first) outbox_.push_back({due[first], Bytes{bytes[first]}, ""});
   }
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    outbox_.push_back({due[i], Bytes{bytes[i]}, i + 1 == bytes.size() ? logLine : ""});
-  }
+  // Trailing bytes leave in the same write as the reply's last byte, so that they are in the
+  // host's queue by the time it has read the reply: a bridge hands on bytes that follow one another
+  // on the wire in one packet.
+  Bytes last(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end());
+  last.insert(last.end(), trailing.begin(), trailing.end());
+  outbox_.push_back({due.back(), std::move(last), logLine});
 }
 
 void Server::sendDue(Nanos now) {

@@ -23,8 +23,6 @@ struct ServerOptions {
 
 // How long the line must stay quiet before an incomplete frame is given up.
 inline constexpr Nanos kQuietLine = std::chrono::milliseconds(100);
-// How long after a reply the late-bytes fault sends its extra bytes.
-inline constexpr Nanos kLateBytesDelay = std::chrono::milliseconds(20);
 
 // A change the board could not keep in its state file. The serving stops, and the request that made
 // the change gets no reply, so that no host takes the change for kept.
@@ -50,7 +48,8 @@ class Server {
   void receive(Nanos now);
   void answerFrames(Nanos rxDone);
   void answer(const ParsedFrame& frame, Nanos rxDone);
-  void queue(const Bytes& bytes, Nanos earliest, const std::string& logLine);
+  // Schedules `bytes` at the line's pace, with `trailing` sent straight after the last of them.
+  void queue(const Bytes& bytes, const Bytes& trailing, Nanos earliest, const std::string& logLine);
   void sendDue(Nanos now);
   void saveIfChanged();
 
