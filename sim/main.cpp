@@ -71,8 +71,10 @@ int serve(const ServerOptions& options, const std::string& linkPath) {
     PtyPort port;
     std::optional<FarEndLink> link;
     if (!linkPath.empty()) link.emplace(port.farEnd(), linkPath);
+    // The server watches the far end from its start, so it must be there before any host is told.
+    Server server(port, board, options, std::cerr);
     std::cout << port.farEnd() << std::endl;
-    Server(port, board, options, std::cerr).run(stopFd);
+    server.run(stopFd);
   } catch (const std::exception& e) {
     // The pseudo-terminal, the link, or a change that could not be kept.
     complain(e.what());

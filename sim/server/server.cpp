@@ -43,7 +43,10 @@ Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::os
       options_(std::move(options)),
       log_(log),
       pacer_(options_.pace),
-      saved_(board.state().nv) {}
+      departures_(port.farEnd()),
+      saved_(board.state().nv) {
+  if (!departures_.problem().empty()) log_ << "tarvik-boardsim: " << departures_.problem() << std::endl;
+}
 
 void Server::run(int stopFd) {
   // The kernel may end a timed wait up to the timer slack (50 us by default) late; paced bytes
@@ -61,7 +64,7 @@ void Server::run(int stopFd) {
     if (!outbox_.empty()) deadline = outbox_.front().due;
     if (parser_.hasPending() && (!deadline || lastRx_ + kQuietLine < *deadline)) deadline = lastRx_ + kQuietLine;
 
-    std::array<pollfd, 2> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}, {departures_.fd(), POLLIN, 0}}};
     timespec wait{};
     if (deadline) wait = toTimespec(*deadline - now);
     int ready = ::ppoll(fds.data(), fds.size(), deadline ? &wait : nullptr, nullptr);
@@ -70,6 +73,7 @@ void Server::run(int stopFd) {
       return;
     }
     if (fds[1].revents != 0) return;
+    if (fds[2].revents != 0) takeInDepartures();
     if (fds[0].revents & POLLIN) {
       receive(monotonicNow());
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
@@ -147,6 +151,12 @@ void Server::sendDue(Nanos now) {
     if (sent < out.bytes.size()) log_ << "-- line full, " << out.bytes.size() - sent << " bytes lost" << std::endl;
     outbox_.pop_front();
   }
+}
+
+void Server::takeInDepartures() {
+  if (!departures_.lastHostLeft()) return;
+  port_.endExclusiveUse();
+  if (options_.log) log_ << "-- the last host closed the port" << std::endl;
 }
 
 void Server::saveIfChanged() {

@@ -9,6 +9,7 @@
 #include "model/board.h"
 #include "model/frame_parser.h"
 #include "server/fault.h"
+#include "server/host_departures.h"
 #include "server/line_pacer.h"
 #include "server/pty_port.h"
 
@@ -52,6 +53,7 @@ class Server {
   void queue(const Bytes& bytes, const Bytes& trailing, Nanos earliest, const std::string& logLine);
   void sendDue(Nanos now);
   void saveIfChanged();
+  void takeInDepartures();
 
   const PtyPort& port_;
   Board& board_;
@@ -59,6 +61,7 @@ class Server {
   std::ostream& log_;
   FrameParser parser_;
   LinePacer pacer_;
+  HostDepartures departures_;
   std::deque<Outgoing> outbox_;
   std::uint64_t requests_ = 0;
   std::size_t droppedLogged_ = 0;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -161,6 +164,35 @@ TEST_F(BoardsimProgram, CorruptStateFileStartsFromDefaults) {
   ASSERT_EQ(reply.size(), 6u);
   EXPECT_EQ(be16(reply[3], reply[4]), NvSettings{}.udpPort);
   EXPECT_NE(sim.drainStderr().find(state), std::string::npos);
+}
+
+bool isExclusive(int fd) {
+  int exclusive = -1;
+  return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+// A host killed while it held the port exclusively never lifts the mode itself; the simulator
+// does once the host has gone, and not while a host still holds the port's lock.
+TEST_F(BoardsimProgram, ExclusiveUseEndsWhenTheHostHasGone) {
+  SimProcess sim({"--log"});
+  // Claimed as the Linux D2XX provider claims a port: the lock, then the exclusive mode.
+  int holder = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::ioctl(holder, TIOCEXCL, nullptr), 0);
+  // Only a privileged process gets past the mode; its coming and going leaves the holder's claim.
+  if (int privileged = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY); privileged >= 0) {
+    ::close(privileged);
+    EXPECT_FALSE(sim.waitForLog("the last host closed the port", std::chrono::milliseconds(300)));
+    EXPECT_TRUE(isExclusive(holder));
+  }
+  ::close(holder);  // as a killed host's descriptor is closed: without TIOCNXCL
+  ASSERT_TRUE(sim.waitForLog("the last host closed the port")) << sim.drainStderr();
+
+  int next = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(next, 0) << std::strerror(errno);
+  EXPECT_FALSE(isExclusive(next));
+  ::close(next);
 }
 
 TEST_F(BoardsimProgram, BadOptionsAreUsageErrorsWithExitStatus2) {
