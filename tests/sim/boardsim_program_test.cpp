@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "model/board_state.h"
 #include "model/frame.h"
@@ -246,6 +247,28 @@ TEST_F(BoardsimProgram, UnknownKeysOfTheStateFileAreReported) {
   ASSERT_EQ(reply.size(), 6u);
   EXPECT_EQ(be16(reply[3], reply[4]), 4000);
   EXPECT_NE(sim.drainStderr().find("unknown key \"udpPortt\""), std::string::npos);
+}
+
+// The man page is written by hand: every option the program takes must have its entry there.
+TEST_F(BoardsimProgram, ManPageDescribesEveryOption) {
+  std::ifstream file(TARVIK_BOARDSIM_MAN_PAGE);
+  const std::string man((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(man.empty());
+  const std::string help = runToExit({"--help"}).out;
+  const std::regex option("--([a-z][a-z-]*)");
+  int options = 0;
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it) {
+    const std::string name = "\\-\\-" + std::regex_replace((*it)[1].str(), std::regex("-"), "\\-");
+    SCOPED_TRACE((*it)[0].str());
+    bool described = false;
+    for (const char* macro : {"\n.B ", "\n.BI ", "\n.BR \\-h \", \" "}) {
+      for (const char* after : {" ", "\n"})
+        described = described || man.find(macro + name + after) != std::string::npos;
+    }
+    EXPECT_TRUE(described);
+    ++options;
+  }
+  EXPECT_GE(options, 7);
 }
 
 }  // namespace
