@@ -94,7 +94,6 @@ class OpenByName : public Discovery {
   void SetUp() override {
     Discovery::SetUp();
     sysfs_.add_device_node("ttyUSB0", peer_.port_path());
-    write_file(board_port_ / "latency_timer", "16\n");
   }
 
   FT_STATUS open(uint32_t flags, std::string name, FT_HANDLE* handle) { return FT_OpenEx(name.data(), flags, handle); }
