@@ -41,7 +41,9 @@ std::optional<NvSettings> startingSettings(const std::string& statePath) {
   LoadedSettings loaded = loadSettings(statePath);
   if (!loaded.problem.empty()) complain(loaded.problem);
   for (const std::string& key : loaded.unknownKeys) {
-    complain("state file " + statePath + ": unknown key \"" + key + "\" ignored; the next write drops it");
+    std::string message = "state file " + statePath;
+    message += ": unknown key \"" + key + "\" ignored; the next write drops it";
+    complain(message);
   }
   return loaded.settings;
 }

@@ -10,7 +10,7 @@
 namespace tarvik::sim {
 
 // A state file is a few hundred bytes; anything much larger is not one, and is not read.
-inline constexpr std::uintmax_t kMostStateFileBytes = 1024 * 1024;
+inline constexpr std::uintmax_t kMostStateFileBytes = std::uintmax_t{1024} * 1024;
 
 struct LoadedSettings {
   NvSettings settings;  // the defaults when the file is missing or unusable

@@ -46,19 +46,25 @@ bool HostDepartures::lastHostLeft() {
 }
 
 // A line of /proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 00:18:3 0 EOF", a waiting lock with
-// "->" after the number; the device's major and minor in hex, the inode in decimal.
+// "->" after the number; the file system's major and minor in hex, then the inode in decimal.
 bool HostDepartures::farEndLocked() const {
+  std::array<char, 64> where{};
+  std::snprintf(where.data(), where.size(), "%02x:%02x:%llu", ::major(device_), ::minor(device_),
+                static_cast<unsigned long long>(inode_));
   std::ifstream locks("/proc/locks");
   for (std::string line; std::getline(locks, line);) {
     std::istringstream fields(line);
-    std::string number, type, mode, access, pid, where;
+    std::string number;
+    std::string type;
     fields >> number >> type;
     if (type == "->") fields >> type;
-    fields >> mode >> access >> pid >> where;
-    unsigned major = 0, minor = 0;
-    unsigned long long inode = 0;
-    if (type != "FLOCK" || std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
-    if (makedev(major, minor) == device_ && inode == inode_) return true;
+    if (type != "FLOCK") continue;
+    std::string mode;
+    std::string access;
+    std::string pid;
+    std::string file;
+    fields >> mode >> access >> pid >> file;
+    if (file == where.data()) return true;
   }
   return false;
 }
