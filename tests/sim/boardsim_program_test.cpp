@@ -232,7 +232,7 @@ TEST_F(BoardsimProgram, ChangeThatCannotBeKeptGetsNoReplyAndStopsIt) {
   fs::remove_all(folder);
   EXPECT_EQ(exchange(sim.path(), request({0x82, 0x01, 0x1F, 0x40}), 6), Bytes{});
   EXPECT_TRUE(sim.waitForLog("tarvik-boardsim: state file not written")) << sim.drainStderr();
-  int status = sim.stop(SIGKILL);  // already gone: the kill finds a process that has exited
+  int status = sim.waitForExit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
