@@ -35,9 +35,11 @@ TEST(EndToEndFaults, ConnectionRecoversAfterAFaultedExchange) {
 // Every reply comes with bytes after it; each call reads only its own reply, and the next call's
 // purge drops the rest before its request goes out, however soon it follows.
 TEST(EndToEndFaults, BytesAfterEachReplyAreDroppedByTheNextExchange) {
-  for (const char* pace : {"--log", "--pace"}) {
-    SCOPED_TRACE(pace);
-    OpenBoard board({"--fault", "late-bytes", pace});
+  for (const bool paced : {false, true}) {
+    SCOPED_TRACE(paced ? "paced" : "unpaced");
+    std::vector<std::string> options{"--fault", "late-bytes"};
+    if (paced) options.push_back("--pace");
+    OpenBoard board(options);
     ASSERT_EQ(board.status, WD_OK) << errorText();
     ASSERT_EQ(WD_SetWdogTimes(board.handle, 0x1234, 0x0056, 0), WD_OK) << errorText();
     for (int round = 0; round < 5; ++round) {
