@@ -10,10 +10,10 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "model/board.h"
+#include "model/replaced_file.h"
 #include "model/state_file.h"
 #include "server/fault.h"
 #include "server/pty_port.h"
@@ -22,6 +22,31 @@
 namespace {
 
 using namespace tarvik::sim;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+void complain(const std::string& what) {
+  std::cerr << "tarvik-boardsim: " << what << std::endl;
+}
+
+// The settings to start with. A state file that could be read but never written again would lose
+// every change, so such a path is refused before the board starts.
+std::optional<NvSettings> startingSettings(const std::string& statePath) {
+  if (statePath.empty()) return NvSettings{};
+  if (std::string problem = checkReplaceable(statePath); !problem.empty()) {
+    complain("--state " + statePath + ": the settings could not be kept: " + problem);
+    return std::nullopt;
+  }
+  LoadedSettings loaded = loadSettings(statePath);
+  if (!loaded.problem.empty()) complain(loaded.problem);
+  for (const std::string& key : loaded.unknownKeys) {
+    std::string message = "state file " + statePath;
+    message += ": unknown key \"" + key + "\" ignored; the next write drops it";
+    complain(message);
+  }
+  return loaded.settings;
+}
 
 // SIGTERM and SIGINT arrive on a descriptor, so the serving loop sees them between two polls.
 int stopSignals() {
@@ -35,28 +60,27 @@ int stopSignals() {
 }
 
 int serve(const ServerOptions& options, const std::string& linkPath) {
+  const std::optional<NvSettings> settings = startingSettings(options.statePath);
+  if (!settings) return kExitFailure;
   int stopFd = stopSignals();
   if (stopFd < 0) {
     std::perror("tarvik-boardsim: signalfd");
-    return 1;
-  }
-  NvSettings settings;
-  if (!options.statePath.empty()) {
-    LoadedSettings loaded = loadSettings(options.statePath);
-    if (!loaded.problem.empty()) std::cerr << "tarvik-boardsim: " << loaded.problem << std::endl;
-    settings = loaded.settings;
+    return kExitFailure;
   }
   SteadyClock clock;
-  Board board(clock, settings);
+  Board board(clock, *settings);
   try {
     PtyPort port;
     std::optional<FarEndLink> link;
     if (!linkPath.empty()) link.emplace(port.farEnd(), linkPath);
+    // The server watches the far end from its start, so it must be there before any host is told.
+    Server server(port, board, options, std::cerr);
     std::cout << port.farEnd() << std::endl;
-    Server(port, board, options, std::cerr).run(stopFd);
-  } catch (const std::system_error& e) {
-    std::cerr << "tarvik-boardsim: " << e.what() << std::endl;
-    return 1;
+    server.run(stopFd);
+  } catch (const std::exception& e) {
+    // The pseudo-terminal, the link, or a change that could not be kept.
+    complain(e.what());
+    return kExitFailure;
   }
   return 0;
 }
@@ -84,7 +108,15 @@ int run(int argc, char** argv) {
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{std::numeric_limits<std::uint32_t>::max()}))
       ->capture_default_str();
   app.add_flag("--log", options.log, "Write each frame in hex on stderr (rx ..., tx ...)");
-  CLI11_PARSE(app, argc, argv);
+  app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
+    return "tarvik-boardsim: " + CLI::FailureMessage::simple(failed, error);
+  });
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // --help is a ParseError with exit code 0; every real one is a usage error.
+    return app.exit(error) == 0 ? 0 : kExitUsage;
+  }
 
   options.fault.mode = parseFaultMode(faultName).value_or(FaultMode::None);
   return serve(options, linkPath);
@@ -96,7 +128,7 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::exception& e) {
-    std::cerr << "tarvik-boardsim: " << e.what() << std::endl;
-    return 1;
+    complain(e.what());
+    return kExitFailure;
   }
 }

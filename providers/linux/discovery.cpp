@@ -116,4 +116,14 @@ std::vector<UsbSerialPort> find_ports(const std::string& sysfs_root, MatchBy by,
   return found;
 }
 
+std::string list_for_user(const std::vector<UsbSerialPort>& ports, const std::string& dev_root) {
+  std::string list;
+  for (const UsbSerialPort& port : ports) {
+    if (!list.empty()) list += ", ";
+    list += dev_root + "/" + port.tty_name;
+    list += port.serial_number.empty() ? " (no serial number)" : " (serial " + port.serial_number + ")";
+  }
+  return list;
+}
+
 }  // namespace tarvik::provider

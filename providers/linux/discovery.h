@@ -30,4 +30,8 @@ bool port_matches(const UsbSerialPort& port, MatchBy by, std::string_view wanted
 
 std::vector<UsbSerialPort> find_ports(const std::string& sysfs_root, MatchBy by, std::string_view wanted);
 
+// "/dev/ttyUSB0 (serial TV0001), /dev/ttyUSB1 (no serial number)": the ports as a user would name
+// them, with what tells their boards apart.
+std::string list_for_user(const std::vector<UsbSerialPort>& ports, const std::string& dev_root);
+
 }  // namespace tarvik::provider

@@ -74,11 +74,12 @@ FT_STATUS search_and_open(const OpenSettings& settings, MatchBy by, std::string_
       std::string(by == MatchBy::description ? "description \"" : "serial number \"") + std::string(key) + "\"";
   if (found.empty()) return explain.fail(FT_DEVICE_NOT_FOUND, "no serial port has the " + what);
   if (found.size() > 1) {
-    // Two boards by one name: taking either could serve the wrong one, so refuse and let the user say.
-    std::string names;
-    for (const UsbSerialPort& candidate : found) names += " " + candidate.tty_name;
-    return explain.fail(FT_INVALID_PARAMETER,
-                        "the " + what + " fits several ports:" + names + "; name one in TARVIK_D2XX_PORT");
+    // Two boards by one name: taking either could serve the wrong one, so refuse and let the user
+    // say. Said whether debugging or not: without the list the user cannot name one, and no status
+    // value carries it.
+    std::fprintf(stderr, "libftd2xx: %zu ports fit the %s: %s; name one in TARVIK_D2XX_PORT\n", found.size(),
+                 what.c_str(), list_for_user(found, settings.dev_root).c_str());
+    return FT_INVALID_PARAMETER;
   }
   return open_path(settings, settings.dev_root + "/" + found.front().tty_name, port, explain);
 }

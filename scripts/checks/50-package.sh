@@ -28,6 +28,12 @@ echo "example with pkg-config"
 cp -r examples/c "$work/pkg-config-example"
 make -s -C "$work/pkg-config-example" >/dev/null
 
+# The README's one-line build, as a reader types it: without its -rpath the program would not find
+# the library in this prefix at run time.
+echo "example with the README's pkg-config command"
+cc examples/c/main.c $(pkg-config --cflags --libs tarvik-int) -Wl,-rpath,$(pkg-config --variable=libdir tarvik-int) \
+  -o "$work/readme-example"
+
 # The simulator prints its pseudo-terminal's path once it serves; reading it from a FIFO waits
 # for exactly that.
 mkfifo "$work/sim.out"
@@ -37,7 +43,7 @@ exec 3<"$work/sim.out"
 read -r -t 10 port <&3 || { echo "tarvik-boardsim gave no pseudo-terminal path"; exit 1; }
 export TARVIK_D2XX_PORT=$port
 
-for example in "$work/cmake-example/tarvik-example" "$work/pkg-config-example/tarvik-example"; do
+for example in "$work/cmake-example/tarvik-example" "$work/pkg-config-example/tarvik-example" "$work/readme-example"; do
   out=$("$example")
   grep -q '^temperature -\?[0-9]*, tickle [01]$' <<<"$out" || { echo "$example printed:"; echo "$out"; exit 1; }
 done
@@ -60,7 +66,8 @@ deb=$(ls "$work"/deb/*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in usr/include/tarvik_int.h usr/lib/libtarvik-int.so.0 usr/lib/tarvik-int/libftd2xx.so usr/bin/tarvikctl \
             usr/bin/tarvik-boardsim usr/lib/cmake/TarvikInt/TarvikIntConfig.cmake usr/lib/pkgconfig/tarvik-int.pc \
-            usr/share/man/man1/tarvikctl.1 usr/share/doc/tarvik-int/udev/60-tarvik.rules; do
+            usr/share/man/man1/tarvikctl.1 usr/share/man/man1/tarvik-boardsim.1 \
+            usr/share/doc/tarvik-int/udev/60-tarvik.rules; do
   grep -q " \./$path\( \|$\)" <<<"$contents" || { echo "$(basename "$deb") lacks /$path"; exit 1; }
 done
 echo "$(basename "$deb"): ok"

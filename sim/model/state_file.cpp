@@ -1,14 +1,16 @@
 #include "model/state_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "model/replaced_file.h"
 
 namespace tarvik::sim {
 namespace {
@@ -16,6 +18,8 @@ namespace {
 using nlohmann::json;
 
 constexpr int kFormat = 1;
+constexpr const char* kKeys[] = {"format",  "temperatureOffset", "relayPulse",   "usbUserCode",
+                                 "udpPort", "etherAllowed",      "ipAddressSets"};
 
 std::string dotted(const Ipv4& address) {
   return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) + "." +
@@ -94,55 +98,42 @@ NvSettings fromJson(const json& doc) {
   return nv;
 }
 
-std::string errnoText(const std::string& what) {
-  return what + ": " + std::strerror(errno);
+std::vector<std::string> unknownKeysOf(const json& doc) {
+  std::vector<std::string> unknown;
+  for (const auto& [key, value] : doc.items()) {
+    if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) unknown.push_back(key);
+  }
+  return unknown;
+}
+
+LoadedSettings refused(const std::string& path, const std::string& why) {
+  return {NvSettings{}, "state file " + path + " is unusable (" + why + "), using defaults", {}};
 }
 
 }  // namespace
 
 LoadedSettings loadSettings(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   // No file yet is the first run of a new board, not a fault worth a message.
-  if (!in && errno == ENOENT) return {NvSettings{}, ""};
-  if (!in) return {NvSettings{}, "cannot read state file " + path + " (" + std::strerror(errno) + "), using defaults"};
+  if (!in && errno == ENOENT) return {};
+  if (!in)
+    return {NvSettings{}, "cannot read state file " + path + " (" + std::strerror(errno) + "), using defaults", {}};
+  // Checked before anything is read: parsing a large file costs memory many times its size.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uintmax_t>(info.st_size) > kMostStateFileBytes) {
+    return refused(path, std::to_string(info.st_size) + " bytes, more than a state file's 1 MiB");
+  }
   try {
-    return {fromJson(json::parse(in)), ""};
+    const json doc = json::parse(in);
+    return {fromJson(doc), "", unknownKeysOf(doc)};
   } catch (const std::exception& e) {
-    return {NvSettings{}, "state file " + path + " is unusable (" + e.what() + "), using defaults"};
+    return refused(path, e.what());
   }
 }
 
 std::string saveSettings(const std::string& path, const NvSettings& settings) {
-  const std::string text = toJson(settings).dump(2) + "\n";
-  const std::string temporary = path + ".new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errnoText("cannot create " + temporary);
-  std::size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string problem = errnoText("cannot write " + temporary);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return problem;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  // The data must be on disk before the rename makes it the state file.
-  const bool synced = ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!synced || !closed) {
-    std::string problem = errnoText("cannot flush " + temporary);
-    ::unlink(temporary.c_str());
-    return problem;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::string problem = errnoText("cannot rename " + temporary + " to " + path);
-    ::unlink(temporary.c_str());
-    return problem;
-  }
-  return "";
+  return replaceFile(path, toJson(settings).dump(2) + "\n");
 }
 
 }  // namespace tarvik::sim

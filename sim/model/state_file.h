@@ -1,22 +1,30 @@
 // The simulator's state file: the board's non-volatile settings as JSON.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/board_state.h"
 
 namespace tarvik::sim {
 
+// A state file is a few hundred bytes; anything much larger is not one, and is not read.
+inline constexpr std::uintmax_t kMostStateFileBytes = std::uintmax_t{1024} * 1024;
+
 struct LoadedSettings {
   NvSettings settings;  // the defaults when the file is missing or unusable
-  std::string problem;  // empty when the file was read as it is
+  std::string problem;  // empty when the file was used; else why it was refused
+  // Keys of a file that was used which mean nothing to this simulator; the next write drops them.
+  std::vector<std::string> unknownKeys;
 };
 
-// Never throws: a missing, unreadable or malformed file gives the defaults and says why.
+// Never throws: a missing file gives the defaults quietly (a new board's first run); an
+// unreadable, oversized or malformed one gives the defaults and says why.
 LoadedSettings loadSettings(const std::string& path);
 
-// Writes a new file beside the old one and renames it over it, so that a crash at any moment
-// leaves either the old settings or the new ones. Returns an empty string or the reason it failed.
+// Replaces the file as a whole (see replaced_file.h): a crash at any moment leaves either the old
+// settings or the new ones. Returns an empty string or the reason it failed.
 std::string saveSettings(const std::string& path, const NvSettings& settings);
 
 }  // namespace tarvik::sim

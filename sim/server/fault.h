@@ -16,7 +16,7 @@ enum class FaultMode {
   Short,           // the reply without its last byte
   BadChecksum,     // the reply with its checksum inverted
   UnknownCommand,  // 01 01 F1 cs instead of the reply; the board does not act on the request
-  LateBytes,       // the reply, then kLateBytes a little later
+  LateBytes,       // the reply with kLateBytes after it, more than the host asked for
 };
 
 inline constexpr std::string_view kFaultModeNames[] = {"none",         "silent",          "short",
@@ -46,7 +46,7 @@ inline bool boardActsUnder(FaultMode mode) {
 // What goes on the line for one request once the fault has had its way.
 struct FaultedReply {
   Bytes reply;  // may be empty (silent)
-  Bytes late;   // sent a little after the reply, or empty
+  Bytes late;   // sent straight after the reply, or empty
 };
 
 // `reply` is the board's answer; for UnknownCommand it is not used and may be empty.

@@ -1,6 +1,7 @@
 #include "server/pty_port.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,6 +62,11 @@ PtyPort::PtyPort() {
 PtyPort::~PtyPort() {
   ::close(farEndKeeper_);
   ::close(master_);
+}
+
+void PtyPort::endExclusiveUse() const {
+  // TIOCNXCL takes no argument; passing a null one keeps the third register defined.
+  ::ioctl(farEndKeeper_, TIOCNXCL, nullptr);
 }
 
 FarEndLink::FarEndLink(const std::string& target, std::string linkPath)

@@ -16,6 +16,9 @@ class PtyPort {
   int boardFd() const { return master_; }              // non-blocking; the board reads and writes here
   const std::string& farEnd() const { return path_; }  // what a host opens
 
+  // Lifts the exclusive mode (TIOCEXCL) a host may have left set on the far end.
+  void endExclusiveUse() const;
+
  private:
   int master_ = -1;
   // Held open so that the board's side sees no hang-up while no host has the far end open.

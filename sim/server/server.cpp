@@ -43,7 +43,10 @@ Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::os
       options_(std::move(options)),
       log_(log),
       pacer_(options_.pace),
-      saved_(board.state().nv) {}
+      departures_(port.farEnd()),
+      saved_(board.state().nv) {
+  if (!departures_.problem().empty()) log_ << "tarvik-boardsim: " << departures_.problem() << std::endl;
+}
 
 void Server::run(int stopFd) {
   // The kernel may end a timed wait up to the timer slack (50 us by default) late; paced bytes
@@ -61,7 +64,7 @@ void Server::run(int stopFd) {
     if (!outbox_.empty()) deadline = outbox_.front().due;
     if (parser_.hasPending() && (!deadline || lastRx_ + kQuietLine < *deadline)) deadline = lastRx_ + kQuietLine;
 
-    std::array<pollfd, 2> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}, {departures_.fd(), POLLIN, 0}}};
     timespec wait{};
     if (deadline) wait = toTimespec(*deadline - now);
     int ready = ::ppoll(fds.data(), fds.size(), deadline ? &wait : nullptr, nullptr);
@@ -70,6 +73,7 @@ void Server::run(int stopFd) {
       return;
     }
     if (fds[1].revents != 0) return;
+    if (fds[2].revents != 0) takeInDepartures();
     if (fds[0].revents & POLLIN) {
       receive(monotonicNow());
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
@@ -115,20 +119,22 @@ void Server::answer(const ParsedFrame& frame, Nanos rxDone) {
     if (options_.log) log_ << "tx nothing" << tag << std::endl;
     return;
   }
-  queue(out.reply, rxDone, "tx " + hexBytes(out.reply) + tag);
-  if (!out.late.empty())
-    queue(out.late, outbox_.back().due + kLateBytesDelay, "tx " + hexBytes(out.late) + " (late bytes)");
+  const std::string extra = out.late.empty() ? "" : " + " + hexBytes(out.late);
+  queue(out.reply, out.late, rxDone, "tx " + hexBytes(out.reply) + extra + tag);
 }
 
-void Server::queue(const Bytes& bytes, Nanos earliest, const std::string& logLine) {
+void Server::queue(const Bytes& bytes, const Bytes& trailing, Nanos earliest, const std::string& logLine) {
   std::vector<Nanos> due = pacer_.transmit(std::max(earliest, monotonicNow()), bytes.size());
-  if (!options_.pace) {
-    outbox_.push_back({due.back(), bytes, logLine});
-    return;
+  std::size_t first = 0;
+  if (options_.pace) {
+    for (; first + 1 < bytes.size(); ++first) outbox_.push_back({due[first], Bytes{bytes[first]}, ""});
   }
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    outbox_.push_back({due[i], Bytes{bytes[i]}, i + 1 == bytes.size() ? logLine : ""});
-  }
+  // Trailing bytes leave in the same write as the reply's last byte, so that they are in the
+  // host's queue by the time it has read the reply: a bridge hands on bytes that follow one another
+  // on the wire in one packet.
+  Bytes last(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end());
+  last.insert(last.end(), trailing.begin(), trailing.end());
+  outbox_.push_back({due.back(), std::move(last), logLine});
 }
 
 void Server::sendDue(Nanos now) {
@@ -147,11 +153,18 @@ void Server::sendDue(Nanos now) {
   }
 }
 
+void Server::takeInDepartures() {
+  if (!departures_.lastHostLeft()) return;
+  port_.endExclusiveUse();
+  if (options_.log) log_ << "-- the last host closed the port" << std::endl;
+}
+
 void Server::saveIfChanged() {
   if (options_.statePath.empty() || board_.state().nv == saved_) return;
   saved_ = board_.state().nv;
-  std::string problem = saveSettings(options_.statePath, saved_);
-  if (!problem.empty()) log_ << "state file not written: " << problem << std::endl;
+  if (std::string problem = saveSettings(options_.statePath, saved_); !problem.empty()) {
+    throw SettingsNotKept("state file not written, so the change is not kept: " + problem);
+  }
 }
 
 }  // namespace tarvik::sim

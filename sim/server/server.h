@@ -3,11 +3,13 @@
 
 #include <deque>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "model/board.h"
 #include "model/frame_parser.h"
 #include "server/fault.h"
+#include "server/host_departures.h"
 #include "server/line_pacer.h"
 #include "server/pty_port.h"
 
@@ -22,14 +24,19 @@ struct ServerOptions {
 
 // How long the line must stay quiet before an incomplete frame is given up.
 inline constexpr Nanos kQuietLine = std::chrono::milliseconds(100);
-// How long after a reply the late-bytes fault sends its extra bytes.
-inline constexpr Nanos kLateBytesDelay = std::chrono::milliseconds(20);
+
+// A change the board could not keep in its state file. The serving stops, and the request that made
+// the change gets no reply, so that no host takes the change for kept.
+class SettingsNotKept : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class Server {
  public:
   Server(const PtyPort& port, Board& board, ServerOptions options, std::ostream& log);
 
-  // Serves until `stopFd` (a signalfd) becomes readable.
+  // Serves until `stopFd` (a signalfd) becomes readable; throws SettingsNotKept.
   void run(int stopFd);
 
  private:
@@ -42,9 +49,11 @@ class Server {
   void receive(Nanos now);
   void answerFrames(Nanos rxDone);
   void answer(const ParsedFrame& frame, Nanos rxDone);
-  void queue(const Bytes& bytes, Nanos earliest, const std::string& logLine);
+  // Schedules `bytes` at the line's pace, with `trailing` sent straight after the last of them.
+  void queue(const Bytes& bytes, const Bytes& trailing, Nanos earliest, const std::string& logLine);
   void sendDue(Nanos now);
   void saveIfChanged();
+  void takeInDepartures();
 
   const PtyPort& port_;
   Board& board_;
@@ -52,6 +61,7 @@ class Server {
   std::ostream& log_;
   FrameParser parser_;
   LinePacer pacer_;
+  HostDepartures departures_;
   std::deque<Outgoing> outbox_;
   std::uint64_t requests_ = 0;
   std::size_t droppedLogged_ = 0;

@@ -32,16 +32,29 @@ TEST(EndToEndFaults, ConnectionRecoversAfterAFaultedExchange) {
   EXPECT_EQ(readTemperature(board.handle), WD_OK) << errorText();
 }
 
-TEST(EndToEndFaults, LateBytesAreDiscardedByTheNextExchange) {
-  OpenBoard board({"--fault", "late-bytes", "--log"});
-  ASSERT_EQ(board.status, WD_OK) << errorText();
-  ASSERT_EQ(WD_SetWdogTimes(board.handle, 0x1234, 0x0056, 0), WD_OK) << errorText();
-  // The extra bytes are on the line before the next request goes out.
-  ASSERT_TRUE(board.sim.waitForLog("(late bytes)"));
-  std::int32_t t1 = 0, t2 = 0, t3 = 0, t4 = 0;
-  ASSERT_EQ(WD_GetWdogTimes(board.handle, &t1, &t2, &t3, &t4), WD_OK) << errorText();
-  EXPECT_EQ(t1, 0x1234);
-  EXPECT_EQ(t2, 0x0056);
+// Every reply comes with bytes after it; each call reads only its own reply, and the next call's
+// purge drops the rest before its request goes out, however soon it follows.
+TEST(EndToEndFaults, BytesAfterEachReplyAreDroppedByTheNextExchange) {
+  for (const bool paced : {false, true}) {
+    SCOPED_TRACE(paced ? "paced" : "unpaced");
+    std::vector<std::string> options{"--fault", "late-bytes"};
+    if (paced) options.push_back("--pace");
+    OpenBoard board(options);
+    ASSERT_EQ(board.status, WD_OK) << errorText();
+    ASSERT_EQ(WD_SetWdogTimes(board.handle, 0x1234, 0x0056, 0), WD_OK) << errorText();
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(round);
+      std::int32_t t1 = 0, t2 = 0, t3 = 0, t4 = 0;
+      ASSERT_EQ(WD_GetWdogTimes(board.handle, &t1, &t2, &t3, &t4), WD_OK) << errorText();
+      EXPECT_EQ(t1, 0x1234);
+      EXPECT_EQ(t2, 0x0056);
+      std::int32_t flagsA = 0, infoByte = 0, infoWord = 0, infoSigned = 0, flagsB = 0;
+      ASSERT_EQ(WD_GetDeviceInfo(board.handle, &flagsA, &infoByte, &infoWord, &infoSigned, &flagsB), WD_OK)
+          << errorText();
+      EXPECT_EQ(infoWord, 1234);
+      ASSERT_EQ(readTemperature(board.handle), WD_OK) << errorText();
+    }
+  }
 }
 
 }  // namespace

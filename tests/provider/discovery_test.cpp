@@ -94,7 +94,6 @@ class OpenByName : public Discovery {
   void SetUp() override {
     Discovery::SetUp();
     sysfs_.add_device_node("ttyUSB0", peer_.port_path());
-    write_file(board_port_ / "latency_timer", "16\n");
   }
 
   FT_STATUS open(uint32_t flags, std::string name, FT_HANDLE* handle) { return FT_OpenEx(name.data(), flags, handle); }
@@ -140,6 +139,20 @@ TEST_F(OpenByName, RefusesWhatFindsNoneOrSeveralPorts) {
     EXPECT_EQ(open(c.flags, c.name, &handle), c.status);
     EXPECT_EQ(handle, nullptr);
   }
+}
+
+// Two boards share the product string; the user has to name one, and can only with the list.
+TEST_F(OpenByName, SeveralBoardsAreListedWithTheirSerialNumbersWithoutTheDebugVariable) {
+  sysfs_.add_port("ttyUSB5", {"1-6", "TarvikDevice", "TV0003", 1}, 0);
+  ScopedEnv no_debug("TARVIK_D2XX_DEBUG", std::nullopt);
+  FT_HANDLE handle = nullptr;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(open(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_INVALID_PARAMETER);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(handle, nullptr);
+  const std::string dev = sysfs_.dev_root();
+  EXPECT_EQ(said, "libftd2xx: 2 ports fit the description \"TarvikDevice\": " + dev + "/ttyUSB0 (serial TV0001), " +
+                      dev + "/ttyUSB5 (serial TV0003); name one in TARVIK_D2XX_PORT\n");
 }
 
 TEST_F(OpenByName, PortNamedInTheEnvironmentIsOpenedWithoutSearching) {

@@ -2,10 +2,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "model/board_state.h"
 #include "model/frame.h"
@@ -39,6 +45,51 @@ Bytes exchange(const std::string& path, const Bytes& bytes, std::size_t replyLen
   }
   ::close(fd);
   return reply;
+}
+
+struct Finished {
+  int exitCode = -1;  // -1 when it did not exit by itself
+  std::string out;
+  std::string err;
+};
+
+std::string readToEnd(int fd) {
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+  return text;
+}
+
+// Runs the simulator where it is expected to stop by itself, at once.
+Finished runToExit(const std::vector<std::string>& options) {
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  std::vector<std::string> args{TARVIK_BOARDSIM};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, TARVIK_BOARDSIM, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  Finished finished;
+  if (rc == 0) {
+    finished.out = readToEnd(out[0]);
+    finished.err = readToEnd(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) finished.exitCode = WEXITSTATUS(status);
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  return finished;
 }
 
 class BoardsimProgram : public ::testing::Test {
@@ -116,8 +167,108 @@ TEST_F(BoardsimProgram, CorruptStateFileStartsFromDefaults) {
   EXPECT_NE(sim.drainStderr().find(state), std::string::npos);
 }
 
-TEST_F(BoardsimProgram, RefusesAnUnknownFaultMode) {
-  EXPECT_THROW(SimProcess({"--fault", "sometimes"}), std::runtime_error);
+bool isExclusive(int fd) {
+  int exclusive = -1;
+  return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+// A host killed while it held the port exclusively never lifts the mode itself; the simulator
+// does once the host has gone, and not while a host still holds the port's lock.
+TEST_F(BoardsimProgram, ExclusiveUseEndsWhenTheHostHasGone) {
+  SimProcess sim({"--log"});
+  // Claimed as the Linux D2XX provider claims a port: the lock, then the exclusive mode.
+  int holder = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::ioctl(holder, TIOCEXCL, nullptr), 0);
+  // Only a privileged process gets past the mode; its coming and going leaves the holder's claim.
+  if (int privileged = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY); privileged >= 0) {
+    ::close(privileged);
+    EXPECT_FALSE(sim.waitForLog("the last host closed the port", std::chrono::milliseconds(300)));
+    EXPECT_TRUE(isExclusive(holder));
+  }
+  ::close(holder);  // as a killed host's descriptor is closed: without TIOCNXCL
+  ASSERT_TRUE(sim.waitForLog("the last host closed the port")) << sim.drainStderr();
+
+  int next = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(next, 0) << std::strerror(errno);
+  EXPECT_FALSE(isExclusive(next));
+  ::close(next);
+}
+
+TEST_F(BoardsimProgram, BadOptionsAreUsageErrorsWithExitStatus2) {
+  const std::vector<std::string> cases[] = {
+      {"--fault", "sometimes"}, {"--fault-every", "0"}, {"--no-such-option"}, {"--state"}, {"extra"},
+  };
+  for (const auto& options : cases) {
+    SCOPED_TRACE(options.front());
+    Finished run = runToExit(options);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("tarvik-boardsim: ", 0), 0u) << run.err;
+  }
+  EXPECT_EQ(runToExit({"--help"}).exitCode, 0);
+}
+
+// Settings that cannot be kept are refused before the board serves, rather than lost at the first
+// change.
+TEST_F(BoardsimProgram, StatePathThatCannotBeWrittenStopsItAtStart) {
+  const std::string cases[] = {dir.string(), (dir / "missing" / "board.json").string()};
+  for (const std::string& state : cases) {
+    SCOPED_TRACE(state);
+    Finished run = runToExit({"--state", state});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");  // no path: no host is told to use it
+    EXPECT_NE(run.err.find("tarvik-boardsim: --state " + state), std::string::npos) << run.err;
+  }
+}
+
+// A failed write mid-run (the folder gone, the disk full) must not pass for success: the request
+// that made the change gets no reply, and the simulator stops with a message and status 1.
+TEST_F(BoardsimProgram, ChangeThatCannotBeKeptGetsNoReplyAndStopsIt) {
+  const fs::path folder = dir / "kept";
+  fs::create_directories(folder);
+  SimProcess sim({"--state", (folder / "board.json").string()});
+  fs::remove_all(folder);
+  EXPECT_EQ(exchange(sim.path(), request({0x82, 0x01, 0x1F, 0x40}), 6), Bytes{});
+  EXPECT_TRUE(sim.waitForLog("tarvik-boardsim: state file not written")) << sim.drainStderr();
+  int status = sim.waitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+TEST_F(BoardsimProgram, UnknownKeysOfTheStateFileAreReported) {
+  const std::string state = (dir / "board.json").string();
+  std::ofstream(state) << R"({"format": 1, "temperatureOffset": 0, "relayPulse": 5,
+      "usbUserCode": [84, 65, 82, 86, 73, 75, 48, 49], "udpPort": 4000, "etherAllowed": [0, 0, 0, 0, 0, 0, 0, 0],
+      "ipAddressSets": [["192.168.1.50", "255.255.255.0", "192.168.1.1"], ["192.168.1.10", "0.0.0.0", "0.0.0.0"]],
+      "udpPortt": 5000})";
+  SimProcess sim({"--state", state});
+  Bytes reply = exchange(sim.path(), request({0x82, 0x00, 0x00, 0x00}), 6);
+  ASSERT_EQ(reply.size(), 6u);
+  EXPECT_EQ(be16(reply[3], reply[4]), 4000);
+  EXPECT_NE(sim.drainStderr().find("unknown key \"udpPortt\""), std::string::npos);
+}
+
+// The man page is written by hand: every option the program takes must have its entry there.
+TEST_F(BoardsimProgram, ManPageDescribesEveryOption) {
+  std::ifstream file(TARVIK_BOARDSIM_MAN_PAGE);
+  const std::string man((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(man.empty());
+  const std::string help = runToExit({"--help"}).out;
+  const std::regex option("--([a-z][a-z-]*)");
+  int options = 0;
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it) {
+    const std::string name = "\\-\\-" + std::regex_replace((*it)[1].str(), std::regex("-"), "\\-");
+    SCOPED_TRACE((*it)[0].str());
+    bool described = false;
+    for (const char* macro : {"\n.B ", "\n.BI ", "\n.BR \\-h \", \" "}) {
+      for (const char* after : {" ", "\n"})
+        described = described || man.find(macro + name + after) != std::string::npos;
+    }
+    EXPECT_TRUE(described);
+    ++options;
+  }
+  EXPECT_GE(options, 7);
 }
 
 }  // namespace

@@ -74,6 +74,22 @@ class SimProcess {
     return status;
   }
 
+  // Waits for the process to end by itself; returns its wait status, or -1 when it is still
+  // running after `timeout` (or was already stopped).
+  int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    if (pid_ <= 0) return -1;
+    auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      if (std::chrono::steady_clock::now() >= end) return -1;
+      ::usleep(10'000);
+    }
+  }
+
   // Waits for a stderr line that contains `text` (the simulator flushes each line).
   bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     auto end = std::chrono::steady_clock::now() + timeout;

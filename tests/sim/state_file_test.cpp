@@ -2,10 +2,13 @@
 #include "model/state_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "model/replaced_file.h"
 
 namespace tarvik::sim {
 namespace {
@@ -99,6 +102,70 @@ TEST_F(StateFileTest, UnreadableFileGivesTheDefaultsWithAReason) {
 
 TEST_F(StateFileTest, SavingIntoAMissingFolderFailsWithAReason) {
   EXPECT_NE(saveSettings((dir / "no" / "board.json").string(), NvSettings{}), "");
+}
+
+// Another user may plant a link where a predictable new file would go; a root-owned simulator
+// must not write through it.
+TEST_F(StateFileTest, SavingNeverWritesThroughALinkPlantedBesideTheFile) {
+  const fs::path victim = dir / "victim";
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, path + ".new");
+  ASSERT_EQ(saveSettings(path, changedSettings()), "");
+  std::string kept;
+  std::getline(std::ifstream(victim), kept);
+  EXPECT_EQ(kept, "precious");
+  EXPECT_EQ(loadSettings(path).settings, changedSettings());
+  EXPECT_TRUE(fs::is_symlink(path + ".new"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);  // file, victim, link
+}
+
+TEST_F(StateFileTest, SavingKeepsTheModeOfTheFileItReplaces) {
+  ASSERT_EQ(saveSettings(path, NvSettings{}), "");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  ASSERT_EQ(saveSettings(path, changedSettings()), "");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Parsing takes memory many times a file's size: a file much larger than a state file is refused
+// unread, even when it would parse.
+TEST_F(StateFileTest, FileOverOneMebibyteIsRefused) {
+  ASSERT_EQ(saveSettings(path, changedSettings()), "");
+  std::string good;
+  std::getline(std::ifstream(path), good, '\0');
+  write(good + std::string(kMostStateFileBytes - good.size(), ' '));
+  EXPECT_EQ(loadSettings(path).problem, "");
+  write(good + std::string(kMostStateFileBytes - good.size() + 1, ' '));
+  LoadedSettings loaded = loadSettings(path);
+  EXPECT_NE(loaded.problem.find("1 MiB"), std::string::npos) << loaded.problem;
+  EXPECT_EQ(loaded.settings, NvSettings{});
+}
+
+TEST_F(StateFileTest, UnknownKeysAreNamedAndTheKnownOnesUsed) {
+  ASSERT_EQ(saveSettings(path, changedSettings()), "");
+  std::string text;
+  std::getline(std::ifstream(path), text, '\0');
+  text.replace(text.find('{'), 1, "{\"udpPorts\": 1, \"comment\": \"lab board\",");
+  write(text);
+  LoadedSettings loaded = loadSettings(path);
+  EXPECT_EQ(loaded.problem, "");
+  EXPECT_EQ(loaded.settings, changedSettings());
+  EXPECT_EQ(loaded.unknownKeys, (std::vector<std::string>{"comment", "udpPorts"}));
+}
+
+TEST_F(StateFileTest, OnlyAPathASaveCanReplaceIsAccepted) {
+  ASSERT_EQ(saveSettings(path, NvSettings{}), "");
+  const std::pair<std::string, bool> cases[] = {
+      {path, true},          {(dir / "new.json").string(), true},
+      {dir.string(), false}, {(dir / "no" / "board.json").string(), false},
+      {"/dev/null", false},
+  };
+  for (const auto& [candidate, accepted] : cases) {
+    SCOPED_TRACE(candidate);
+    EXPECT_EQ(checkReplaceable(candidate).empty(), accepted) << checkReplaceable(candidate);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // the probes are gone
 }
 
 }  // namespace

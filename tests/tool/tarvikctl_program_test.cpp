@@ -267,6 +267,18 @@ TEST(TarvikctlProgram, AMisbehavingBoardExitsOneWithTheLibraryTexts) {
   }
 }
 
+// Bytes after each reply are the purge's to drop: a whole status, one call straight after
+// another, reads as it does without them.
+TEST(TarvikctlProgram, BytesAfterEveryReplyLeaveEveryCallWhole) {
+  for (const char* command : {"status", "info"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = run_tarvikctl({"--simulate", "--simulate-fault", "late-bytes", command});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("02:54:52:56:4b:01"), std::string::npos) << run.out;
+  }
+}
+
 TEST(TarvikctlProgram, NoBoardExitsOneWithAHintButVersionStillShowsTheDriver) {
   const Environment no_board{{"TARVIK_D2XX_PORT", "/nonexistent/ttyUSB9"}};
   const ToolRun status = run_tarvikctl({"status"}, no_board);
