@@ -39,7 +39,12 @@ std::optional<NvSettings> startingSettings(const std::string& statePath) {
     return std::nullopt;
   }
   LoadedSettings loaded = loadSettings(statePath);
-  if (!loaded.problem.empty()) complain(loaded.problem);
+  // Serving from the defaults would overwrite the file at the first change, and with it whatever
+  // settings it still holds: it is left alone for its owner to mend or remove.
+  if (!loaded.problem.empty()) {
+    complain(loaded.problem + "; it is left as it is: mend it or remove it");
+    return std::nullopt;
+  }
   for (const std::string& key : loaded.unknownKeys) {
     std::string message = "state file " + statePath;
     message += ": unknown key \"" + key + "\" ignored; the next write drops it";

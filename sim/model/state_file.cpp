@@ -107,7 +107,7 @@ std::vector<std::string> unknownKeysOf(const json& doc) {
 }
 
 LoadedSettings refused(const std::string& path, const std::string& why) {
-  return {NvSettings{}, "state file " + path + " is unusable (" + why + "), using defaults", {}};
+  return {NvSettings{}, "state file " + path + " is unusable (" + why + ")", {}};
 }
 
 }  // namespace
@@ -116,8 +116,7 @@ LoadedSettings loadSettings(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   // No file yet is the first run of a new board, not a fault worth a message.
   if (!in && errno == ENOENT) return {};
-  if (!in)
-    return {NvSettings{}, "cannot read state file " + path + " (" + std::strerror(errno) + "), using defaults", {}};
+  if (!in) return {NvSettings{}, "cannot read state file " + path + " (" + std::strerror(errno) + ")", {}};
   // Checked before anything is read: parsing a large file costs memory many times its size.
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&

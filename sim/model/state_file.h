@@ -20,7 +20,7 @@ struct LoadedSettings {
 };
 
 // Never throws: a missing file gives the defaults quietly (a new board's first run); an
-// unreadable, oversized or malformed one gives the defaults and says why.
+// unreadable, oversized or malformed one says why (and the caller must not serve from it).
 LoadedSettings loadSettings(const std::string& path);
 
 // Replaces the file as a whole (see replaced_file.h): a crash at any moment leaves either the old

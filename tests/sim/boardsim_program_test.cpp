@@ -15,6 +15,7 @@
 
 #include "model/board_state.h"
 #include "model/frame.h"
+#include "model/state_file.h"
 #include "request.h"
 #include "sim_process.h"
 
@@ -157,14 +158,20 @@ TEST_F(BoardsimProgram, KeepsSettingsInItsStateFileAcrossRuns) {
   EXPECT_EQ(reply[4], 0x40);
 }
 
-TEST_F(BoardsimProgram, CorruptStateFileStartsFromDefaults) {
+// Serving from the defaults would overwrite such a file at the first change: it stops the
+// simulator at start instead, and the file is left as it was.
+TEST_F(BoardsimProgram, UnusableStateFileStopsItAtStartAndIsKept) {
   const std::string state = (dir / "board.json").string();
-  std::ofstream(state) << "{ not json";
-  SimProcess sim({"--state", state});
-  Bytes reply = exchange(sim.path(), request({0x82, 0x00, 0x00, 0x00}), 6);
-  ASSERT_EQ(reply.size(), 6u);
-  EXPECT_EQ(be16(reply[3], reply[4]), NvSettings{}.udpPort);
-  EXPECT_NE(sim.drainStderr().find(state), std::string::npos);
+  const std::string oversized(kMostStateFileBytes + 1, ' ');
+  for (const std::string& content : {std::string("{ not json"), std::string(R"({"format": 1})"), oversized}) {
+    SCOPED_TRACE(content.substr(0, 20));
+    std::ofstream(state, std::ios::trunc) << content;
+    Finished run = runToExit({"--state", state});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("tarvik-boardsim: state file " + state), std::string::npos) << run.err;
+    EXPECT_EQ(fs::file_size(state), content.size());
+  }
 }
 
 bool isExclusive(int fd) {
