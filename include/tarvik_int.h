@@ -19,8 +19,13 @@
  * without a status. 16-bit values travel high byte first. Outputs are widened to 32 bits,
  * zero-extended unless a function says sign-extended.
  *
- * Threads. The library keeps one connection and one set of buffers for the whole process
- * and takes no lock: one thread at a time may call in, and calls must not overlap.
+ * Threads. Every function may be called from any number of threads at once. The library
+ * keeps one connection for the whole process, shared by every thread, and one lock that
+ * WD_Open(), WD_Close() and each board command hold from their first step to their last: two
+ * exchanges never share the line, and WD_Close() waits for a running exchange to end. The lock
+ * needs no set-up: no function has to be called first. The two texts are kept per thread, as
+ * errno is: WD_GetErrorInfoMsg() gives the texts of the calling thread's own last call, whatever
+ * other threads did since. WD_GetErrorInfoMsg() and WD_GetDllVersion() never wait for the lock.
  *
  * Calling convention. On Windows every export is __stdcall (WD_CALL) and exported under
  * its undecorated name; elsewhere WD_CALL is empty.
@@ -79,11 +84,12 @@ typedef int32_t WD_STATUS;
 #define WD_DLL_VERSION 0x00010300u
 
 /** @defgroup messages Status texts and version
- * Work with or without an open connection; neither empties nor writes the library's texts.
+ * Work with or without an open connection and never wait for another thread's call; neither
+ * empties nor writes the library's texts.
  * @{ */
 
 /**
- * Copies the error text and then the info text of the last failure.
+ * Copies the error text and then the info text of the calling thread's last failure.
  * @param[out] errorText at least WD_MESSAGE_SIZE bytes; always NUL-terminated.
  * @param[out] infoText at least WD_MESSAGE_SIZE bytes; always NUL-terminated.
  * @return WD_OK, or WD_ERR_NULL_POINTER with neither buffer written.

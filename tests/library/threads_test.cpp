@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,31 @@ struct Tally {
   std::vector<WD_STATUS> otherStatuses;
 };
 
+// Where a number of threads wait for each other, round after round. Built on a mutex rather
+// than std::barrier's atomics, so that valgrind's thread checkers see the order it makes.
+class Meeting {
+ public:
+  explicit Meeting(int parties) : parties_(parties) {}
+  void arriveAndWait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const long round = round_;
+    if (++arrived_ == parties_) {
+      arrived_ = 0;
+      ++round_;
+      allArrived_.notify_all();
+    } else {
+      allArrived_.wait(lock, [&] { return round_ != round; });
+    }
+  }
+
+ private:
+  const int parties_;
+  int arrived_ = 0;
+  long round_ = 0;
+  std::mutex mutex_;
+  std::condition_variable allArrived_;
+};
+
 class Threads : public OpenLibraryTest {};
 
 TEST_F(Threads, EveryCommandGetsTheReplyToItsOwnRequest) {
@@ -200,6 +226,8 @@ TEST_F(Threads, OpenAndCloseNeverCutARunningExchange) {
           ++tallies[i].good;
         else
           ++tallies[i].wrongValue;
+        // Leaves the opener a gap even where threads take turns, as under valgrind.
+        std::this_thread::yield();
       }
     });
   }
@@ -234,24 +262,24 @@ TEST_F(Threads, EachReadsTheTextsOfItsOwnLastCall) {
   fake_d2xx_set_command_reply(0x08, countReply.data(), static_cast<uint32_t>(countReply.size()));
 
   const Texts failure{"WD Read Count Fail - RxCount = 1", "Bytes read should be = 8"};
-  std::barrier bothCalled(2);
+  Meeting bothCalled(2);
   std::vector<Texts> failingSaw, succeedingSaw;
   std::thread failing([&] {
     for (int round = 0; round < kRounds; ++round) {
       int32_t temperature = 0, tickle = 0, extra = 0;
       EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_READ);
-      bothCalled.arrive_and_wait();
+      bothCalled.arriveAndWait();
       failingSaw.push_back(texts());
-      bothCalled.arrive_and_wait();
+      bothCalled.arriveAndWait();
     }
   });
   std::thread succeeding([&] {
     for (int round = 0; round < kRounds; ++round) {
       int32_t count = 0;
       EXPECT_EQ(WD_GetResetCount(handle, 0, &count), WD_OK);
-      bothCalled.arrive_and_wait();
+      bothCalled.arriveAndWait();
       succeedingSaw.push_back(texts());
-      bothCalled.arrive_and_wait();
+      bothCalled.arriveAndWait();
     }
   });
   failing.join();

@@ -6,14 +6,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "status_texts.h"
 
 namespace tarvikctl {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The error text of a read that got no byte at all, as the library words it.
+bool nothing_was_read(const std::string& error_text) {
+  char silent[WD_MESSAGE_SIZE];
+  std::snprintf(silent, sizeof silent, tarvik::status::kReadCountText, 0);
+  return error_text == silent;
+}
 
 std::vector<std::string> usb_serial_ports() {
   std::vector<std::string> ports;
@@ -113,7 +123,7 @@ void open_failed_hints(std::vector<std::string>& hints) {
 std::vector<std::string> failure_hints(const BoardError& error) {
   std::vector<std::string> hints;
   if (error.function() != "WD_Open") {
-    if (error.status() == WD_ERR_READ && error.texts().error.find("RxCount = 0") != std::string::npos) {
+    if (error.status() == WD_ERR_READ && nothing_was_read(error.texts().error)) {
       hints.push_back("the board did not answer: check that the port is the board's and that it is powered");
     }
     return hints;
