@@ -61,7 +61,7 @@ typedef int32_t WD_STATUS;
  * The culprit of each failure is named in brackets.
  * @{ */
 #define WD_OK 0                    /**< Success. */
-#define WD_ERR_NO_DRIVER 1         /**< [driver] The D2XX library's version query failed. */
+#define WD_ERR_NO_DRIVER 1         /**< [driver] No D2XX library, one lacking a call, or its version query failed. */
 #define WD_ERR_DRIVER_TOO_OLD 2    /**< [driver] The D2XX library is older than 3.01.12. */
 #define WD_ERR_NOT_FOUND 3         /**< [device] No board with the description "TarvikDevice". */
 #define WD_ERR_OPEN_FAILED 4       /**< [driver] The bridge was found but would not open. */
@@ -108,7 +108,8 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetDllVersion(uint32_t* version);
  * @{ */
 
 /**
- * Checks the D2XX library's version, opens the bridge by its description "TarvikDevice" and
+ * Loads the D2XX library if it is not loaded yet (FTD2XX.dll, libftd2xx.so) and binds its calls
+ * by name, checks its version, opens the bridge by its description "TarvikDevice" and
  * sets the line up (18468 baud, 8N1, no flow control, 750 ms time-outs, RTS on). An
  * open connection is closed first. On success the info text holds the D2XX version line.
  * @param[out] handleOut written on WD_OK and on WD_ERR_COMM_INIT only.

@@ -129,6 +129,11 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetRts(FT_HANDLE handle) {
   return settingCall(FAKE_D2XX_SET_RTS, handle);
 }
 
+D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latencyMs) {
+  const fake_d2xx::StateLock lock;
+  return settingCall(FAKE_D2XX_SET_LATENCY_TIMER, handle, latencyMs);
+}
+
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_ClrRts(FT_HANDLE handle) {
   const fake_d2xx::StateLock lock;
   return settingCall(FAKE_D2XX_CLR_RTS, handle);

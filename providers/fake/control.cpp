@@ -111,7 +111,8 @@ FAKE_D2XX_API const char* fake_d2xx_call_name(uint32_t call) {
   const fake_d2xx::StateLock lock;
   static const char* const names[FAKE_D2XX_CALL_COUNT] = {
       "FT_GetLibraryVersion",      "FT_OpenEx",         "FT_Close",  "FT_Purge",  "FT_SetBaudRate", "FT_SetTimeouts",
-      "FT_SetDataCharacteristics", "FT_SetFlowControl", "FT_SetRts", "FT_ClrRts", "FT_Write",       "FT_Read"};
+      "FT_SetDataCharacteristics", "FT_SetFlowControl", "FT_SetRts", "FT_ClrRts", "FT_Write",       "FT_Read",
+      "FT_SetLatencyTimer"};
   return isCall(call) ? names[call] : "?";
 }
 

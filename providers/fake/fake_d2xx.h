@@ -56,6 +56,7 @@ enum {
   FAKE_D2XX_CLR_RTS,
   FAKE_D2XX_WRITE,
   FAKE_D2XX_READ,
+  FAKE_D2XX_SET_LATENCY_TIMER,
   FAKE_D2XX_CALL_COUNT
 };
 
@@ -68,6 +69,7 @@ enum {
  *   FT_Purge: mask          FT_SetBaudRate: baud         FT_SetTimeouts: read ms, write ms
  *   FT_SetDataCharacteristics: word length, stop bits, parity
  *   FT_SetFlowControl: flow control, xon, xoff           FT_Write, FT_Read: length
+ *   FT_SetLatencyTimer: milliseconds
  * Unused entries are 0. */
 typedef struct FakeD2xxCall {
   uint32_t call;   /* FAKE_D2XX_... */

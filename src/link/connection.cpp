@@ -13,6 +13,8 @@ char boardDescription[] = "TarvikDevice";
 constexpr uint32_t kLowestDriverVersion = 0x00030112;
 constexpr uint32_t kLineSpeed = 18468;
 constexpr uint32_t kTimeoutMs = 750;
+// The shortest the bridge's driver accepts; its default of 16 ms would hold back every short reply.
+constexpr uint8_t kLatencyTimerMs = 2;
 
 // All five calls are made whatever the earlier ones returned; any failure shows in the OR.
 FT_STATUS setUpLine(const LinkContext& link) {
@@ -43,7 +45,7 @@ WD_STATUS WD_CALL WD_Open(WD_HANDLE* handleOut) {
   emptyMessages();
   if (handleOut == nullptr) return refuseNullPointer("handleOut");
   if (link->open) closeBridge(*link);
-  bindDriver(link->driver);
+  if (!bindDriver(link->driver)) return WD_ERR_NO_DRIVER;
 
   uint32_t version = 0;
   link->lastDriverStatus = link->driver.getLibraryVersion(&version);
@@ -73,6 +75,11 @@ WD_STATUS WD_CALL WD_Open(WD_HANDLE* handleOut) {
 
   link->driver.purge(link->bridge, FT_PURGE_RX | FT_PURGE_TX);
   link->lastDriverStatus = setUpLine(*link);
+  // Best effort: a bridge that keeps its default timer is only slower, so neither the status nor
+  // the texts depend on it.
+  if (link->driver.setLatencyTimer != nullptr) {
+    link->latencyTimerStatus = link->driver.setLatencyTimer(link->bridge, kLatencyTimerMs);
+  }
   if (link->lastDriverStatus != FT_OK) {
     setErrorMessage(status::kCommInitText);
     return WD_ERR_COMM_INIT;

@@ -1,4 +1,6 @@
-// The D2XX calls the library makes, as a table of entry points into the provider.
+// The D2XX calls the library makes, as a table of entry points into the provider, which the
+// library loads itself when WD_Open first needs it: FTD2XX.dll on Windows, libftd2xx.so
+// elsewhere. A host without the provider still starts and gets WD_ERR_NO_DRIVER from WD_Open.
 #ifndef TARVIK_LINK_DRIVER_CALLS_H
 #define TARVIK_LINK_DRIVER_CALLS_H
 
@@ -19,10 +21,16 @@ struct DriverCalls {
   decltype(&FT_ClrRts) clrRts;
   decltype(&FT_Write) write;
   decltype(&FT_Read) read;
+  // Optional: a provider without it only leaves the bridge's latency timer at its default.
+  decltype(&FT_SetLatencyTimer) setLatencyTimer;
+  // True once every entry above is bound; the provider then stays loaded for the process.
+  bool bound;
 };
 
-// Fills the table with the provider's entry points. Called by WD_Open with the link held.
-void bindDriver(DriverCalls& calls);
+// Loads the provider and fills the table, unless it is bound already. Called by WD_Open with the
+// link held. False when the provider or one of its calls is missing: the error text then names
+// the provider's file and the missing piece.
+bool bindDriver(DriverCalls& calls);
 
 }  // namespace tarvik
 

@@ -22,6 +22,9 @@ struct LinkContext {
   bool open;
   // What the driver answered to the library's last call, for a debugger's eyes.
   FT_STATUS lastDriverStatus;
+  // The answer to the best-effort latency timer call of the last open, kept apart so that it
+  // cannot decide WD_Open's result.
+  FT_STATUS latencyTimerStatus;
   uint8_t request[kFrameBufferSize];
   uint8_t reply[kFrameBufferSize];
 };

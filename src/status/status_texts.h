@@ -41,6 +41,10 @@ constexpr const char* statusName(WD_STATUS code) {
 // The texts, printf formats where the library fills in a value. The status each goes with is
 // in its name; "info" texts go to the info text, all others to the error text.
 inline constexpr char kNoDriverText[] = "FATAL - No comm with FTD2xx.dll!";
+// Also WD_ERR_NO_DRIVER: the provider's file (FTD2XX.dll, libftd2xx.so) would not load, or
+// lacks a call the library makes.
+inline constexpr char kNoProviderText[] = "FATAL - could not load %s!";
+inline constexpr char kProviderLacksCallText[] = "FATAL - %s has no %s!";
 inline constexpr char kDriverTooOldText[] = "FTD2xx.DLL Version too low - update DLL!";
 inline constexpr char kNotFoundText[] = "FATAL - No board with description \"%s\" found by FTD2xx.dll!";
 inline constexpr char kOpenFailedText[] = "FATAL - no Open Handle from FTD2xx.dll!";
