@@ -54,8 +54,11 @@ Function findCall(Library library, const char* name) {
 #else
 constexpr char kProviderFile[] = "libftd2xx.so";
 using Library = void*;
+// dlmopen into the base namespace is dlopen, searching the RUNPATH of its caller, this library.
+// A sanitizer runtime intercepts dlopen, and the search then takes its RUNPATH instead; it leaves
+// dlmopen alone.
 Library loadProvider() {
-  return dlopen(kProviderFile, RTLD_NOW | RTLD_LOCAL);
+  return dlmopen(LM_ID_BASE, kProviderFile, RTLD_NOW | RTLD_LOCAL);
 }
 template <class Function>
 Function findCall(Library library, const char* name) {
