@@ -110,8 +110,10 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetDllVersion(uint32_t* version);
 /**
  * Loads the D2XX library if it is not loaded yet (FTD2XX.dll, libftd2xx.so) and binds its calls
  * by name, checks its version, opens the bridge by its description "TarvikDevice" and
- * sets the line up (18468 baud, 8N1, no flow control, 750 ms time-outs, RTS on). An
- * open connection is closed first. On success the info text holds the D2XX version line.
+ * sets the line up (18468 baud, 8N1, no flow control, 750 ms time-outs, RTS on), then asks for
+ * a 2 ms latency timer, which only speeds short replies up: its answer changes neither the status
+ * nor the texts. An open connection is closed first. On success the info text holds the D2XX
+ * version line.
  * @param[out] handleOut written on WD_OK and on WD_ERR_COMM_INIT only.
  * @return WD_OK, WD_ERR_NO_DRIVER, WD_ERR_DRIVER_TOO_OLD, WD_ERR_NOT_FOUND, WD_ERR_OPEN_FAILED,
  *         WD_ERR_COMM_INIT (the bridge is open: pass the handle to WD_Close()) or WD_ERR_NULL_POINTER.
