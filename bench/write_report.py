@@ -11,6 +11,14 @@ import sys
 
 TIMEOUT_MS = 750.0
 
+# What safety from many threads costs every call; the C library's share is in the library's count
+# but not in its table of functions, which lists the library's own.
+LOCK_COST = ("Every board call holds the process-wide link lock from its first step to its last, so that calls "
+             "from several threads never share the line: `pthread_mutex_lock` and `pthread_mutex_unlock` in the C "
+             "library, about 55 instructions together when no other thread holds it, and the calling thread's "
+             "own texts are reached through thread-local storage (`__tls_get_addr`, about 22). Both are in the "
+             "library's count above, though not in the tables of its own functions below.")
+
 
 def load(results, name):
     with open(os.path.join(results, name)) as source:
@@ -195,6 +203,8 @@ class Report:
         self.add(f"Fitted over all commands, the library's count is {fmt(base, 0)} + {fmt(per_byte, 2)} × (bytes "
                  f"on the line), within {fmt(worst, 0)} instructions for every command; what is left over is each "
                  "command's own decoding (the device info record's flags, the reversed Ethernet bytes).")
+        self.add()
+        self.add(LOCK_COST)
         self.add()
         for name in ("WD_GetTempTickle", "WD_GetDeviceInfo"):
             row = by_command(self.instructions)[name]

@@ -41,8 +41,13 @@
  * provider with extended FT code 4), and so does every later call on that handle, even once the
  * board is back: call WD_Close(), then WD_Open() again.
  *
- * Threads. The library keeps one connection and one set of buffers for the whole process
- * and takes no lock: one thread at a time may call in, and calls must not overlap.
+ * Threads. Every function may be called from any number of threads at once. The library
+ * keeps one connection for the whole process, shared by every thread, and one lock that
+ * WD_Open(), WD_Close() and each board command hold from their first step to their last: two
+ * exchanges never share the line, and WD_Close() waits for a running exchange to end. The lock
+ * needs no set-up: no function has to be called first. The two texts are kept per thread, as
+ * errno is: WD_GetErrorInfoMsg() gives the texts of the calling thread's own last call, whatever
+ * other threads did since. WD_GetErrorInfoMsg() and WD_GetDllVersion() never wait for the lock.
  *
  * Calling convention. On Windows every export is __stdcall (WD_CALL) and exported under
  * its undecorated name; elsewhere WD_CALL is empty.
@@ -78,7 +83,7 @@ typedef int32_t WD_STATUS;
  * The culprit of each failure is named in brackets.
  * @{ */
 #define WD_OK 0                    /**< Success. */
-#define WD_ERR_NO_DRIVER 1         /**< [driver] The D2XX library's version query failed. */
+#define WD_ERR_NO_DRIVER 1         /**< [driver] No D2XX library, one lacking a call, or its version query failed. */
 #define WD_ERR_DRIVER_TOO_OLD 2    /**< [driver] The D2XX library is older than 3.01.12. */
 #define WD_ERR_NOT_FOUND 3         /**< [device] No board with the description "TarvikDevice". */
 #define WD_ERR_OPEN_FAILED 4       /**< [driver] The bridge was found but would not open. */
@@ -124,11 +129,12 @@ typedef int32_t WD_STATUS;
 /** @} */
 
 /** @defgroup messages Status texts and version
- * Work with or without an open connection; neither empties nor writes the library's texts.
+ * Work with or without an open connection and never wait for another thread's call; neither
+ * empties nor writes the library's texts.
  * @{ */
 
 /**
- * Copies the error text and then the info text of the last failure.
+ * Copies the error text and then the info text of the calling thread's last failure.
  * @param[out] errorText at least WD_MESSAGE_SIZE bytes; always NUL-terminated.
  * @param[out] infoText at least WD_MESSAGE_SIZE bytes; always NUL-terminated.
  * @return WD_OK, or WD_ERR_NULL_POINTER with neither buffer written.
@@ -147,9 +153,12 @@ WD_EXPORT WD_STATUS WD_CALL WD_GetDllVersion(uint32_t* version);
  * @{ */
 
 /**
- * Checks the D2XX library's version, opens the bridge by its description "TarvikDevice" and
- * sets the line up (18468 baud, 8N1, no flow control, 750 ms time-outs, RTS on). An
- * open connection is closed first. On success the info text holds the D2XX version line.
+ * Loads the D2XX library if it is not loaded yet (FTD2XX.dll, libftd2xx.so) and binds its calls
+ * by name, checks its version, opens the bridge by its description "TarvikDevice" and
+ * sets the line up (18468 baud, 8N1, no flow control, 750 ms time-outs, RTS on), then asks for
+ * a 2 ms latency timer, which only speeds short replies up: its answer changes neither the status
+ * nor the texts. An open connection is closed first. On success the info text holds the D2XX
+ * version line.
  * @param[out] handleOut written on WD_OK and on WD_ERR_COMM_INIT only.
  * @return WD_OK, WD_ERR_NO_DRIVER, WD_ERR_DRIVER_TOO_OLD, WD_ERR_NOT_FOUND, WD_ERR_OPEN_FAILED,
  *         WD_ERR_COMM_INIT (the bridge is open: pass the handle to WD_Close()) or WD_ERR_NULL_POINTER.

@@ -10,7 +10,8 @@ flavour=${2:?win32 or win64}
 output=$(mkdir -p "${3:?output directory}" && cd "$3" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
-version=0.1.1.0
+# The file version the build wrote from the project's version in CMakeLists.txt.
+version=$(cat "$build/tarvik-version.txt")
 name=Tarvik-Int-$version-$flavour
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT

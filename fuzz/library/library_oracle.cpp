@@ -189,6 +189,8 @@ void LibraryOracle::open(bool nullHandleOut) {
     expectCall(log, k, c.call, handle, c.a0, c.a1, c.a2);
     setUp |= log[k++].status;
   }
+  // The latency timer after it is best effort: its status decides nothing.
+  expectCall(log, k++, FAKE_D2XX_SET_LATENCY_TIMER, handle, 2);
   expectStatus(setUp == FT_OK ? WD_OK : WD_ERR_COMM_INIT, k);
   EXPECT(out == handle, "WD_Open handed out %p, the driver's handle is %p", out, handle);
   if (setUp != FT_OK) error_ = "FATAL - failed on Comm Parameter Init";

@@ -14,6 +14,8 @@ namespace {
 // Default handles look nothing like small integers or each other, and are never null.
 constexpr uintptr_t kFirstHandle = 0x7A100;
 constexpr uintptr_t kHandleStep = 0x100;
+// Where a request frame carries its command code: 01 N code ...
+constexpr uint32_t kCommandByte = 2;
 
 FT_STATUS finish(FakeD2xxCall& record, FT_STATUS status) {
   record.status = status;
@@ -48,6 +50,7 @@ uintptr_t handOutHandle() {
 extern "C" {
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_GetLibraryVersion(uint32_t* version) {
+  const fake_d2xx::StateLock lock;
   FakeD2xxCall& record = logCall(FAKE_D2XX_GET_LIBRARY_VERSION, nullptr);
   FT_STATUS forced = fake_d2xx::forcedStatus(FAKE_D2XX_GET_LIBRARY_VERSION);
   if (forced != FT_OK) return finish(record, forced);
@@ -58,6 +61,7 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_GetLibraryVersion(uint32_t* version) {
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_OpenEx(void* arg, uint32_t flags, FT_HANDLE* handle) {
+  const fake_d2xx::StateLock lock;
   FakeD2xxCall& record = logCall(FAKE_D2XX_OPEN_EX, nullptr);
   record.args[0] = flags;
   bool byString = flags == FT_OPEN_BY_DESCRIPTION || flags == FT_OPEN_BY_SERIAL_NUMBER;
@@ -82,6 +86,7 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_OpenEx(void* arg, uint32_t flags, FT_HANDLE* 
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_Close(FT_HANDLE handle) {
+  const fake_d2xx::StateLock lock;
   FakeD2xxCall& record = logCall(FAKE_D2XX_CLOSE, handle);
   FT_STATUS status = admit(FAKE_D2XX_CLOSE, handle);
   if (status == FT_OK) state().openHandle = 0;
@@ -89,6 +94,7 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_Close(FT_HANDLE handle) {
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_Purge(FT_HANDLE handle, uint32_t mask) {
+  const fake_d2xx::StateLock lock;
   FakeD2xxCall& record = logCall(FAKE_D2XX_PURGE, handle);
   record.args[0] = mask;
   FT_STATUS status = admit(FAKE_D2XX_PURGE, handle);
@@ -98,31 +104,43 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_Purge(FT_HANDLE handle, uint32_t mask) {
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate) {
+  const fake_d2xx::StateLock lock;
   return settingCall(FAKE_D2XX_SET_BAUD_RATE, handle, baudRate);
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetTimeouts(FT_HANDLE handle, uint32_t readTimeoutMs, uint32_t writeTimeoutMs) {
+  const fake_d2xx::StateLock lock;
   return settingCall(FAKE_D2XX_SET_TIMEOUTS, handle, readTimeoutMs, writeTimeoutMs);
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength, uint8_t stopBits,
                                                           uint8_t parity) {
+  const fake_d2xx::StateLock lock;
   return settingCall(FAKE_D2XX_SET_DATA_CHARACTERISTICS, handle, wordLength, stopBits, parity);
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon, uint8_t xoff) {
+  const fake_d2xx::StateLock lock;
   return settingCall(FAKE_D2XX_SET_FLOW_CONTROL, handle, flowControl, xon, xoff);
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetRts(FT_HANDLE handle) {
+  const fake_d2xx::StateLock lock;
   return settingCall(FAKE_D2XX_SET_RTS, handle);
 }
 
+D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latencyMs) {
+  const fake_d2xx::StateLock lock;
+  return settingCall(FAKE_D2XX_SET_LATENCY_TIMER, handle, latencyMs);
+}
+
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_ClrRts(FT_HANDLE handle) {
+  const fake_d2xx::StateLock lock;
   return settingCall(FAKE_D2XX_CLR_RTS, handle);
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* written) {
+  const fake_d2xx::StateLock lock;
   FakeD2xxCall& record = logCall(FAKE_D2XX_WRITE, handle);
   record.args[0] = length;
   // The bytes are an argument: logged whether or not the write goes through.
@@ -136,12 +154,17 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_Write(FT_HANDLE handle, void* buffer, uint32_
     const auto& reply = s.scriptedReplies.front();
     s.received.insert(s.received.end(), reply.begin(), reply.end());
     s.scriptedReplies.pop_front();
+  } else if (length > kCommandByte) {
+    const auto reply = s.commandReplies.find(static_cast<const uint8_t*>(buffer)[kCommandByte]);
+    if (reply != s.commandReplies.end())
+      s.received.insert(s.received.end(), reply->second.begin(), reply->second.end());
   }
   *written = record.reportedCount = fake_d2xx::reportedCount(FAKE_D2XX_WRITE, length);
   return finish(record, FT_OK);
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_Read(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* received) {
+  const fake_d2xx::StateLock lock;
   FakeD2xxCall& record = logCall(FAKE_D2XX_READ, handle);
   record.args[0] = length;
   FT_STATUS status = admit(FAKE_D2XX_READ, handle);

@@ -8,7 +8,9 @@
  *   handle can be open at a time, as with a real bridge; a second open fails with
  *   FT_DEVICE_NOT_OPENED until the first is closed.
  * - Each scripted reply waits until the next successful FT_Write and is then appended to the
- *   receive queue. FT_Purge with bit 0 empties that queue. Injected bytes join it at once.
+ *   receive queue. With no scripted reply waiting, a write whose command byte (byte 2) has a
+ *   command reply set gets that reply, every time. FT_Purge with bit 0 empties the queue.
+ *   Injected bytes join it at once.
  * - FT_Read returns at once with FT_OK and min(length, queued) bytes; a short count is what a
  *   read time-out looks like.
  * - A forced status makes a call return it and do nothing else: no output is written and no
@@ -17,7 +19,8 @@
  * - Every call is logged, failed ones included.
  *
  * Plain C with fixed-width types only, so that C and C++ tests and fuzzers on any platform can
- * drive it. Not thread-safe: the library under test makes its calls from one thread. */
+ * drive it. Every function, D2XX call or control, is safe from any thread: each runs whole under
+ * one lock of the fake's, so a test may script the fake while the library calls it. */
 #ifndef TARVIK_FAKE_D2XX_H
 #define TARVIK_FAKE_D2XX_H
 
@@ -53,6 +56,7 @@ enum {
   FAKE_D2XX_CLR_RTS,
   FAKE_D2XX_WRITE,
   FAKE_D2XX_READ,
+  FAKE_D2XX_SET_LATENCY_TIMER,
   FAKE_D2XX_CALL_COUNT
 };
 
@@ -65,6 +69,7 @@ enum {
  *   FT_Purge: mask          FT_SetBaudRate: baud         FT_SetTimeouts: read ms, write ms
  *   FT_SetDataCharacteristics: word length, stop bits, parity
  *   FT_SetFlowControl: flow control, xon, xoff           FT_Write, FT_Read: length
+ *   FT_SetLatencyTimer: milliseconds
  * Unused entries are 0. */
 typedef struct FakeD2xxCall {
   uint32_t call;   /* FAKE_D2XX_... */
@@ -110,6 +115,9 @@ FAKE_D2XX_API void fake_d2xx_misreport_next_count(uint32_t call, uint32_t count)
 
 /* Queues one reply of the board; it becomes readable after the next successful FT_Write. */
 FAKE_D2XX_API void fake_d2xx_queue_reply(const uint8_t* bytes, uint32_t length);
+/* The reply every successful FT_Write of a request with this command code gets when no queued
+ * reply is waiting, from now until fake_d2xx_reset; NULL bytes remove it. */
+FAKE_D2XX_API void fake_d2xx_set_command_reply(uint8_t code, const uint8_t* bytes, uint32_t length);
 /* Appends bytes to the receive queue now, such as the late tail of an earlier reply. */
 FAKE_D2XX_API void fake_d2xx_inject_received(const uint8_t* bytes, uint32_t length);
 /* Bytes waiting in the receive queue. */

@@ -5,6 +5,18 @@
 
 namespace fake_d2xx {
 
+namespace {
+std::mutex stateMutex;
+}  // namespace
+
+StateLock::StateLock() {
+  stateMutex.lock();
+}
+
+StateLock::~StateLock() {
+  stateMutex.unlock();
+}
+
 State& state() {
   static State instance;
   return instance;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ struct State {
   std::array<std::optional<uint32_t>, FAKE_D2XX_CALL_COUNT> misreportedCount;
 
   std::deque<std::vector<uint8_t>> scriptedReplies;
+  std::map<uint8_t, std::vector<uint8_t>> commandReplies;  // by the request's command byte
   std::deque<uint8_t> received;
   uint32_t readChunk = 0;
 
@@ -34,6 +37,16 @@ struct State {
 };
 
 State& state();
+
+// Held by every exported function for its whole length: the library serialises its own calls,
+// but a test's threads may script and read the fake while the library's calls run.
+class StateLock {
+ public:
+  StateLock();
+  ~StateLock();
+  StateLock(const StateLock&) = delete;
+  StateLock& operator=(const StateLock&) = delete;
+};
 
 // Appends a log record for `call` on `handle`; the record stays valid until the next append.
 FakeD2xxCall& logCall(uint32_t call, FT_HANDLE handle);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Linux library exports exactly the names of the module definition and needs libftd2xx.so.
+# The Linux library exports exactly the names of the module definition and is not linked against
+# libftd2xx.so: it loads the provider itself when WD_Open first needs it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 lib=$(ls build/default/src/libtarvik-int.so.* | head -n 1)
@@ -11,5 +12,8 @@ if [ "$expected" != "$actual" ]; then
   diff <(echo "$expected") <(echo "$actual") || true
   exit 1
 fi
-readelf -d "$lib" | grep -q 'NEEDED.*\[libftd2xx\.so\]' || { echo "$lib has no NEEDED entry for libftd2xx.so"; exit 1; }
-echo "$(echo "$actual" | wc -l) exports, NEEDED libftd2xx.so: ok"
+if readelf -d "$lib" | grep -q 'NEEDED.*\[libftd2xx\.so\]'; then
+  echo "$lib is linked against libftd2xx.so: a host without a provider could not even start"
+  exit 1
+fi
+echo "$(echo "$actual" | wc -l) exports, no NEEDED libftd2xx.so: ok"

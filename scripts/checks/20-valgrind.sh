@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test of the default build under valgrind memcheck: no memory error, no definite or
-# indirect leak. valgrind exits 99 on any finding, which fails the test that ran it.
+# indirect leak. valgrind exits 99 on any finding, which fails the test that ran it. Then the
+# library's threaded tests under helgrind: no data race, no lock misuse.
 #
 # Tests that cannot run under valgrind carry the CTest label "no_valgrind", with the reason
 # beside the label where the test is declared (for instance a test that checks a real time
@@ -32,4 +33,16 @@ for log in $bad; do
   status=1
 done
 [ $status -eq 0 ] && echo "valgrind memcheck: every test clean"
+
+# --fair-sched hands the one running thread round in turn, as a real scheduler would; without it
+# a thread that keeps taking the link lock can hold off WD_Close for a very long time.
+threads_log=$build/helgrind.out
+if LD_LIBRARY_PATH="$build/providers/fake:$build/src" valgrind --tool=helgrind --fair-sched=yes --error-exitcode=99 \
+  "$build/tests/library/tarvik_library_thread_tests" >"$threads_log" 2>&1; then
+  echo "valgrind helgrind: the threaded tests clean"
+else
+  grep -E 'Possible data race|lock order|ERROR SUMMARY|FAILED' "$threads_log" | head -n 20
+  echo "valgrind helgrind: findings in the threaded tests, see $threads_log"
+  status=1
+fi
 exit $status

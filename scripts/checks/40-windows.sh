@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tarvik-Int.dll for 32- and 64-bit Windows: builds both mingw-w64 presets, checks each DLL's
 # export table (exactly the names of src/Tarvik-Int.def, undecorated) and import table (system
-# DLLs, and FTD2XX.dll by name), runs every test under wine in a temporary prefix, and packs the
-# archive for Windows users into build/.
+# DLLs only: FTD2XX.dll is loaded by WD_Open, not by the loader), runs every test under wine in a
+# temporary prefix, and packs the archive for Windows users into build/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -35,18 +35,6 @@ imported_dlls() {
   "$objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'
 }
 
-# The names one DLL imports from another, one a line. Any other line of that DLL's block, such
-# as an import by ordinal, is printed whole so that it shows in the comparison.
-imported_names() {
-  "$objdump" -p "$1" | awk -v dll="$2" '
-    /^[[:space:]]*DLL Name: / { inside = ($3 == dll); next }
-    !inside { next }
-    /^[[:space:]]*$/ { inside = 0; next }
-    /^[[:space:]]*vma:/ { next }
-    NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ { print $3; next }
-    { print "unexpected:" $0 }' | sort
-}
-
 fail() {
   echo "FAILED: $*"
   exit 1
@@ -64,21 +52,12 @@ check_tables() {
     fail "export table of $dll differs from src/Tarvik-Int.def"
   fi
 
+  # A host must start on a PC without FTD2XX.dll, so the loader must not be asked for it.
   local imports dll_name
   imports=$(imported_dlls "$dll")
   while read -r dll_name; do
-    [ "$dll_name" = FTD2XX.dll ] && continue
     echo "$dll_name" | tr 'A-Z' 'a-z' | grep -Eq "$system_dlls" || fail "$dll imports $dll_name"
   done <<<"$imports"
-  grep -qx FTD2XX.dll <<<"$imports" || fail "$dll does not import FTD2XX.dll"
-
-  local actual
-  expected=$(names_of_def windows/FTD2XX.def)
-  actual=$(imported_names "$dll" FTD2XX.dll)
-  if [ "$expected" != "$actual" ]; then
-    diff <(echo "$expected") <(echo "$actual") || true
-    fail "$dll does not import the D2XX calls of windows/FTD2XX.def by name"
-  fi
   echo "$dll: $(wc -l <<<"$exports") undecorated exports; imports $(tr '\n' ' ' <<<"$imports")"
 }
 

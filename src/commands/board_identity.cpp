@@ -3,7 +3,7 @@
 
 #include "commands/command_table.h"
 #include "commands/wire_values.h"
-#include "link/arguments.h"
+#include "link/board_call.h"
 
 using namespace tarvik;
 using namespace tarvik::commands;
@@ -14,9 +14,8 @@ constexpr std::size_t kRecordSize = 60;
 constexpr uint8_t kRecordFormat = 0x01;
 constexpr std::size_t kMacOffset = 38;
 constexpr std::size_t kMacSize = 6;
-
-// The last record that passed its check.
-uint8_t deviceInfo[kRecordSize];
+// The reply's data bytes are the record.
+static_assert(kRecordSize == kDeviceInfo.replyLength - 1u);
 
 // One output bit, set when a bit of the record is set. The masks are not a shift of the
 // record's bits: each row stands as the board defines it.
@@ -36,23 +35,19 @@ constexpr FlagBit kFlagsBBits[] = {
 };
 
 template <std::size_t Count>
-int32_t collectFlags(const FlagBit (&bits)[Count]) {
+int32_t collectFlags(const uint8_t* record, const FlagBit (&bits)[Count]) {
   int32_t flags = 0;
   for (const FlagBit& bit : bits) {
-    if (deviceInfo[bit.recordByte] & bit.recordBit) flags |= bit.mask;
+    if (record[bit.recordByte] & bit.recordBit) flags |= bit.mask;
   }
   return flags;
 }
 
-// Asks for the record and keeps it if its first byte is right; the record check sets no text.
-WD_STATUS readDeviceInfo() {
-  startRequest(kDeviceInfo);
-  const WD_STATUS status = exchange(kDeviceInfo);
-  if (status != WD_OK) return status;
-  const uint8_t* record = replyData();
-  if (record[0] != kRecordFormat) return WD_ERR_INFO_FORMAT;
-  copyBytes(deviceInfo, record, kRecordSize);
-  return WD_OK;
+// Asks for the record and checks its first byte; the record check sets no text. On WD_OK the
+// record is call.reply(), its kRecordSize bytes.
+WD_STATUS readDeviceInfo(BoardCall& call) {
+  if (call.exchange() != WD_OK) return call.status();
+  return call.reply()[0] == kRecordFormat ? WD_OK : WD_ERR_INFO_FORMAT;
 }
 
 }  // namespace
@@ -61,42 +56,43 @@ extern "C" {
 
 WD_STATUS WD_CALL WD_GetDeviceInfo(WD_HANDLE handle, int32_t* flagsA, int32_t* infoByte, int32_t* infoWord,
                                    int32_t* infoSignedWord, int32_t* flagsB) {
-  WD_STATUS status = startCommand(handle, {{flagsA, "flagsA"},
-                                           {infoByte, "infoByte"},
-                                           {infoWord, "infoWord"},
-                                           {infoSignedWord, "infoSignedWord"},
-                                           {flagsB, "flagsB"}});
-  if (status != WD_OK) return status;
-  status = readDeviceInfo();
+  BoardCall call(handle, kDeviceInfo,
+                 {{flagsA, "flagsA"},
+                  {infoByte, "infoByte"},
+                  {infoWord, "infoWord"},
+                  {infoSignedWord, "infoSignedWord"},
+                  {flagsB, "flagsB"}});
+  if (call.refused()) return call.status();
+  const WD_STATUS status = readDeviceInfo(call);
   if (status != WD_OK) return status;
 
+  const uint8_t* record = call.reply();
+
   // Exactly one of 0x01 and 0x02 comes from bit 7 of record byte 1.
-  *flagsA |= ((deviceInfo[1] & 0x80) ? 0x01 : 0x02) | collectFlags(kFlagsABits);
-  *infoByte = deviceInfo[7];
-  *infoWord = unsignedWord(deviceInfo + 9);
-  *infoSignedWord = static_cast<int16_t>(unsignedWord(deviceInfo + 22));
-  *flagsB |= collectFlags(kFlagsBBits);
+  *flagsA |= ((record[1] & 0x80) ? 0x01 : 0x02) | collectFlags(record, kFlagsABits);
+  *infoByte = record[7];
+  *infoWord = unsignedWord(record + 9);
+  *infoSignedWord = static_cast<int16_t>(unsignedWord(record + 22));
+  *flagsB |= collectFlags(record, kFlagsBBits);
   return WD_OK;
 }
 
 WD_STATUS WD_CALL WD_GetMacAddress(WD_HANDLE handle, uint8_t* macAddress) {
-  WD_STATUS status = startCommand(handle, {{macAddress, "macAddress"}});
+  BoardCall call(handle, kDeviceInfo, {{macAddress, "macAddress"}});
+  if (call.refused()) return call.status();
+  const WD_STATUS status = readDeviceInfo(call);
   if (status != WD_OK) return status;
-  status = readDeviceInfo();
-  if (status != WD_OK) return status;
-  copyBytes(macAddress, deviceInfo + kMacOffset, kMacSize);
+  copyBytes(macAddress, call.reply() + kMacOffset, kMacSize);
   return WD_OK;
 }
 
 WD_STATUS WD_CALL WD_GetTempTickle(WD_HANDLE handle, int32_t* temperature, int32_t* tickleFlag, int32_t* extraValue) {
-  WD_STATUS status =
-      startCommand(handle, {{temperature, "temperature"}, {tickleFlag, "tickleFlag"}, {extraValue, "extraValue"}});
-  if (status != WD_OK) return status;
-  startRequest(kTempTickle);
-  status = exchange(kTempTickle);
-  if (status != WD_OK) return status;
+  BoardCall call(handle, kTempTickle,
+                 {{temperature, "temperature"}, {tickleFlag, "tickleFlag"}, {extraValue, "extraValue"}});
+  if (call.refused()) return call.status();
+  if (call.exchange() != WD_OK) return call.status();
 
-  const uint8_t* data = replyData();
+  const uint8_t* data = call.reply();
   *temperature = static_cast<int8_t>(data[0]);
   *tickleFlag = data[1] != 0 ? 1 : 0;
   *extraValue = unsignedWord(data + 2);

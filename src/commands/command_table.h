@@ -1,5 +1,7 @@
 // Every command the library sends: its code, the N of its request and the R of its reply.
-// Functions that share a code send the same N and expect the same R.
+// A BoardCall takes one of these and builds its request and reads its reply from the same row,
+// so no export can send one command's request and expect another's reply. Functions that share
+// a code send the same N and expect the same R.
 #ifndef TARVIK_COMMANDS_COMMAND_TABLE_H
 #define TARVIK_COMMANDS_COMMAND_TABLE_H
 

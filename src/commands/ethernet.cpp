@@ -3,7 +3,7 @@
 
 #include "commands/command_table.h"
 #include "commands/wire_values.h"
-#include "link/arguments.h"
+#include "link/board_call.h"
 
 using namespace tarvik;
 using namespace tarvik::commands;
@@ -27,41 +27,38 @@ extern "C" {
 
 // newAllowed is read in full before the exchange, so it may be the same buffer as allowed.
 WD_STATUS WD_CALL WD_GetSetEtherAllowed(WD_HANDLE handle, int32_t getSet, const uint8_t* newAllowed, uint8_t* allowed) {
-  WD_STATUS status = startCommand(handle, {{newAllowed, "newAllowed"}, {allowed, "allowed"}});
-  if (status != WD_OK) return status;
-  uint8_t* parameters = startRequest(kEtherAllowed);
+  BoardCall call(handle, kEtherAllowed, {{newAllowed, "newAllowed"}, {allowed, "allowed"}});
+  if (call.refused()) return call.status();
+  uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(getSet);
   copyReversed(parameters + 1, newAllowed);
-  status = exchange(kEtherAllowed);
-  if (status != WD_OK) return status;
+  if (call.exchange() != WD_OK) return call.status();
 
-  copyReversed(allowed, replyData());
+  copyReversed(allowed, call.reply());
   return WD_OK;
 }
 
 // The selector goes out as given: bit 7 is neither set nor cleared. P13 to P16 stay 0.
 WD_STATUS WD_CALL WD_SetIpAddresses(WD_HANDLE handle, int32_t selector, const uint8_t* address1,
                                     const uint8_t* address2, const uint8_t* address3, int32_t /*reserved*/) {
-  const WD_STATUS status =
-      startCommand(handle, {{address1, "address1"}, {address2, "address2"}, {address3, "address3"}});
-  if (status != WD_OK) return status;
-  uint8_t* parameters = startRequest(kIpAddresses);
+  BoardCall call(handle, kIpAddresses, {{address1, "address1"}, {address2, "address2"}, {address3, "address3"}});
+  if (call.refused()) return call.status();
+  uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(selector);
   copyBytes(parameters + 1, address1, kAddressSize);
   copyBytes(parameters + 1 + kAddressSize, address2, kAddressSize);
   copyBytes(parameters + 1 + 2 * kAddressSize, address3, kAddressSize);
-  return exchange(kIpAddresses);
+  return call.exchange();
 }
 
 WD_STATUS WD_CALL WD_GetIpAddresses(WD_HANDLE handle, int32_t selector, uint8_t* address1, uint8_t* address2,
                                     uint8_t* address3, int32_t /*reserved*/) {
-  WD_STATUS status = startCommand(handle, {{address1, "address1"}, {address2, "address2"}, {address3, "address3"}});
-  if (status != WD_OK) return status;
-  startRequest(kIpAddresses)[0] = static_cast<uint8_t>(lowByte(selector) | kReadAddresses);
-  status = exchange(kIpAddresses);
-  if (status != WD_OK) return status;
+  BoardCall call(handle, kIpAddresses, {{address1, "address1"}, {address2, "address2"}, {address3, "address3"}});
+  if (call.refused()) return call.status();
+  call.parameters()[0] = static_cast<uint8_t>(lowByte(selector) | kReadAddresses);
+  if (call.exchange() != WD_OK) return call.status();
 
-  const uint8_t* half = replyData() + ((selector & 0x01) ? 0 : kSecondHalf);
+  const uint8_t* half = call.reply() + ((selector & 0x01) ? 0 : kSecondHalf);
   copyBytes(address1, half, kAddressSize);
   copyBytes(address2, half + kAddressSize, kAddressSize);
   copyBytes(address3, half + 2 * kAddressSize, kAddressSize);
@@ -69,25 +66,24 @@ WD_STATUS WD_CALL WD_GetIpAddresses(WD_HANDLE handle, int32_t selector, uint8_t*
 }
 
 WD_STATUS WD_CALL WD_GetSetNvUdpPortNum(WD_HANDLE handle, int32_t getSet, int32_t newPort, int32_t* port) {
-  WD_STATUS status = startCommand(handle, {{port, "port"}});
-  if (status != WD_OK) return status;
-  uint8_t* parameters = startRequest(kUdpPort);
+  BoardCall call(handle, kUdpPort, {{port, "port"}});
+  if (call.refused()) return call.status();
+  uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(getSet);
   parameters[1] = highByte(newPort);
   parameters[2] = lowByte(newPort);
-  status = exchange(kUdpPort);
-  if (status != WD_OK) return status;
+  if (call.exchange() != WD_OK) return call.status();
 
-  *port = unsignedWord(replyData());
+  *port = unsignedWord(call.reply());
   return WD_OK;
 }
 
 // N is 4 although only P0 carries anything; P1 and P2 stay 0.
 WD_STATUS WD_CALL WD_ResetRebootEthernet(WD_HANDLE handle, int32_t action) {
-  const WD_STATUS status = startCommand(handle);
-  if (status != WD_OK) return status;
-  startRequest(kEthernetReset)[0] = lowByte(action);
-  return exchange(kEthernetReset);
+  BoardCall call(handle, kEthernetReset);
+  if (call.refused()) return call.status();
+  call.parameters()[0] = lowByte(action);
+  return call.exchange();
 }
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 // Each Get sends its Set's frame with every parameter byte 0; the board tells them apart.
 #include "commands/command_table.h"
 #include "commands/wire_values.h"
-#include "link/arguments.h"
+#include "link/board_call.h"
 
 using namespace tarvik;
 using namespace tarvik::commands;
@@ -25,49 +25,45 @@ extern "C" {
 
 WD_STATUS WD_CALL WD_SetPowerOnDlyTimes(WD_HANDLE handle, int32_t delayTime1, int32_t delayTime2, int32_t flags,
                                         int32_t* flagOut) {
-  WD_STATUS status = startCommand(handle, {{flagOut, "flagOut"}});
-  if (status != WD_OK) return status;
-  putTimes(startRequest(kPowerOnDelayTimes), delayTime1, delayTime2, flags);
-  status = exchange(kPowerOnDelayTimes);
-  if (status != WD_OK) return status;
+  BoardCall call(handle, kPowerOnDelayTimes, {{flagOut, "flagOut"}});
+  if (call.refused()) return call.status();
+  putTimes(call.parameters(), delayTime1, delayTime2, flags);
+  if (call.exchange() != WD_OK) return call.status();
 
   // The board confirms bit 0 of the flags in D4; the flag is never cleared here.
-  if ((flags & 0x01) && (replyData()[4] & 0x01)) *flagOut = 1;
+  if ((flags & 0x01) && (call.reply()[4] & 0x01)) *flagOut = 1;
   return WD_OK;
 }
 
 WD_STATUS WD_CALL WD_GetPowerOnDlyTimes(WD_HANDLE handle, int32_t* delayTime1Out, int32_t* delayTime2Out) {
-  WD_STATUS status = startCommand(handle, {{delayTime1Out, "delayTime1Out"}, {delayTime2Out, "delayTime2Out"}});
-  if (status != WD_OK) return status;
-  startRequest(kPowerOnDelayTimes);
-  status = exchange(kPowerOnDelayTimes);
-  if (status != WD_OK) return status;
+  BoardCall call(handle, kPowerOnDelayTimes, {{delayTime1Out, "delayTime1Out"}, {delayTime2Out, "delayTime2Out"}});
+  if (call.refused()) return call.status();
+  if (call.exchange() != WD_OK) return call.status();
 
-  const uint8_t* data = replyData();
+  const uint8_t* data = call.reply();
   *delayTime1Out = unsignedWord(data);
   *delayTime2Out = unsignedWord(data + 2);
   return WD_OK;
 }
 
 WD_STATUS WD_CALL WD_SetWdogTimes(WD_HANDLE handle, int32_t wdogTime1, int32_t wdogTime2, int32_t flags) {
-  const WD_STATUS status = startCommand(handle);
-  if (status != WD_OK) return status;
-  putTimes(startRequest(kWatchdogTimes), wdogTime1, wdogTime2, flags);
-  return exchange(kWatchdogTimes);
+  BoardCall call(handle, kWatchdogTimes);
+  if (call.refused()) return call.status();
+  putTimes(call.parameters(), wdogTime1, wdogTime2, flags);
+  return call.exchange();
 }
 
 WD_STATUS WD_CALL WD_GetWdogTimes(WD_HANDLE handle, int32_t* wdogTime1Out, int32_t* wdogTime2Out, int32_t* wdogTime3Out,
                                   int32_t* wdogTime4Out) {
-  WD_STATUS status = startCommand(handle, {{wdogTime1Out, "wdogTime1Out"},
-                                           {wdogTime2Out, "wdogTime2Out"},
-                                           {wdogTime3Out, "wdogTime3Out"},
-                                           {wdogTime4Out, "wdogTime4Out"}});
-  if (status != WD_OK) return status;
-  startRequest(kWatchdogTimes);
-  status = exchange(kWatchdogTimes);
-  if (status != WD_OK) return status;
+  BoardCall call(handle, kWatchdogTimes,
+                 {{wdogTime1Out, "wdogTime1Out"},
+                  {wdogTime2Out, "wdogTime2Out"},
+                  {wdogTime3Out, "wdogTime3Out"},
+                  {wdogTime4Out, "wdogTime4Out"}});
+  if (call.refused()) return call.status();
+  if (call.exchange() != WD_OK) return call.status();
 
-  const uint8_t* data = replyData();
+  const uint8_t* data = call.reply();
   *wdogTime1Out = unsignedWord(data);
   *wdogTime2Out = unsignedWord(data + 2);
   *wdogTime3Out = unsignedWord(data + 4);
@@ -76,34 +72,32 @@ WD_STATUS WD_CALL WD_GetWdogTimes(WD_HANDLE handle, int32_t* wdogTime1Out, int32
 }
 
 WD_STATUS WD_CALL WD_EnableDisable(WD_HANDLE handle, int32_t enable) {
-  const WD_STATUS status = startCommand(handle);
-  if (status != WD_OK) return status;
-  startRequest(kWatchdogEnable)[0] = lowByte(enable);
-  return exchange(kWatchdogEnable);
+  BoardCall call(handle, kWatchdogEnable);
+  if (call.refused()) return call.status();
+  call.parameters()[0] = lowByte(enable);
+  return call.exchange();
 }
 
 WD_STATUS WD_CALL WD_GetResetCount(WD_HANDLE handle, int32_t option, int32_t* resetCountOut) {
-  WD_STATUS status = startCommand(handle, {{resetCountOut, "resetCountOut"}});
-  if (status != WD_OK) return status;
-  startRequest(kResetCount)[0] = lowByte(option);
-  status = exchange(kResetCount);
-  if (status != WD_OK) return status;
+  BoardCall call(handle, kResetCount, {{resetCountOut, "resetCountOut"}});
+  if (call.refused()) return call.status();
+  call.parameters()[0] = lowByte(option);
+  if (call.exchange() != WD_OK) return call.status();
 
-  *resetCountOut = replyData()[0];
+  *resetCountOut = call.reply()[0];
   return WD_OK;
 }
 
 WD_STATUS WD_CALL WD_EnableDisablePcReset(WD_HANDLE handle, int32_t enable, int32_t value, int32_t* valueOut) {
-  WD_STATUS status = startCommand(handle, {{valueOut, "valueOut"}});
-  if (status != WD_OK) return status;
-  uint8_t* parameters = startRequest(kPcResetEnable);
+  BoardCall call(handle, kPcResetEnable, {{valueOut, "valueOut"}});
+  if (call.refused()) return call.status();
+  uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(enable);
   parameters[1] = highByte(value);
   parameters[2] = lowByte(value);
-  status = exchange(kPcResetEnable);
-  if (status != WD_OK) return status;
+  if (call.exchange() != WD_OK) return call.status();
 
-  *valueOut = unsignedWord(replyData());
+  *valueOut = unsignedWord(call.reply());
   return WD_OK;
 }
 

@@ -1,7 +1,8 @@
-#include "link/connection.h"
-
-#include "link/exchange.h"
+// Opening and closing the one connection to the board.
+#include "d2xx_api.h"
+#include "link/link_context.h"
 #include "link/messages.h"
+#include "status_texts.h"
 
 namespace tarvik {
 namespace {
@@ -12,42 +13,27 @@ char boardDescription[] = "TarvikDevice";
 constexpr uint32_t kLowestDriverVersion = 0x00030112;
 constexpr uint32_t kLineSpeed = 18468;
 constexpr uint32_t kTimeoutMs = 750;
-
-FT_HANDLE ftHandle = nullptr;
-WD_HANDLE openHandle = nullptr;
-bool connectionOpen = false;
-FT_STATUS lastFtStatus = FT_OK;
+// The shortest the bridge's driver accepts; its default of 16 ms would hold back every short reply.
+constexpr uint8_t kLatencyTimerMs = 2;
 
 // All five calls are made whatever the earlier ones returned; any failure shows in the OR.
-FT_STATUS setUpLine() {
-  FT_STATUS status = FT_SetBaudRate(ftHandle, kLineSpeed);
-  status |= FT_SetTimeouts(ftHandle, kTimeoutMs, kTimeoutMs);
-  status |= FT_SetDataCharacteristics(ftHandle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
-  status |= FT_SetFlowControl(ftHandle, FT_FLOW_NONE, 0, 0);
-  status |= FT_SetRts(ftHandle);
+FT_STATUS setUpLine(const LinkContext& link) {
+  const DriverCalls& driver = link.driver;
+  FT_STATUS status = driver.setBaudRate(link.bridge, kLineSpeed);
+  status |= driver.setTimeouts(link.bridge, kTimeoutMs, kTimeoutMs);
+  status |= driver.setDataCharacteristics(link.bridge, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
+  status |= driver.setFlowControl(link.bridge, FT_FLOW_NONE, 0, 0);
+  status |= driver.setRts(link.bridge);
   return status;
 }
 
-FT_STATUS closeBridge() {
-  FT_ClrRts(ftHandle);
-  connectionOpen = false;
-  return FT_Close(ftHandle);
+FT_STATUS closeBridge(LinkContext& link) {
+  link.driver.clrRts(link.bridge);
+  link.open = false;
+  return link.driver.close(link.bridge);
 }
 
 }  // namespace
-
-bool isOpenHandle(WD_HANDLE handle) {
-  return connectionOpen && handle == openHandle;
-}
-
-FT_HANDLE driverHandle() {
-  return ftHandle;
-}
-
-void recordDriverStatus(FT_STATUS status) {
-  lastFtStatus = status;
-}
-
 }  // namespace tarvik
 
 using namespace tarvik;
@@ -55,52 +41,57 @@ using namespace tarvik;
 extern "C" {
 
 WD_STATUS WD_CALL WD_Open(WD_HANDLE* handleOut) {
+  const HeldLink link;
   emptyMessages();
-  clearRequest();
   if (handleOut == nullptr) return refuseNullPointer("handleOut");
-  if (connectionOpen) closeBridge();
+  if (link->open) closeBridge(*link);
+  if (!bindDriver(link->driver)) return WD_ERR_NO_DRIVER;
 
   uint32_t version = 0;
-  lastFtStatus = FT_GetLibraryVersion(&version);
-  if (lastFtStatus != FT_OK) {
-    setErrorMessage("FATAL - No comm with FTD2xx.dll!");
+  link->lastDriverStatus = link->driver.getLibraryVersion(&version);
+  if (link->lastDriverStatus != FT_OK) {
+    setErrorMessage(status::kNoDriverText);
     return WD_ERR_NO_DRIVER;
   }
-  setInfoMessage("D2xx Dll Version = 0x%08X - %02X.%02X.%02X", version, (version >> 16) & 0xFFu, (version >> 8) & 0xFFu,
-                 version & 0xFFu);
+  setInfoMessage(status::kDriverVersionInfo, version, (version >> 16) & 0xFFu, (version >> 8) & 0xFFu, version & 0xFFu);
   if (version < kLowestDriverVersion) {
-    setErrorMessage("FTD2xx.DLL Version too low - update DLL!");
+    setErrorMessage(status::kDriverTooOldText);
     return WD_ERR_DRIVER_TOO_OLD;
   }
 
-  lastFtStatus = FT_OpenEx(boardDescription, FT_OPEN_BY_DESCRIPTION, &ftHandle);
-  if (lastFtStatus == FT_DEVICE_NOT_FOUND) {
-    setErrorMessage("FATAL - No board with description \"%s\" found by FTD2xx.dll!", boardDescription);
+  link->lastDriverStatus = link->driver.openEx(boardDescription, FT_OPEN_BY_DESCRIPTION, &link->bridge);
+  if (link->lastDriverStatus == FT_DEVICE_NOT_FOUND) {
+    setErrorMessage(status::kNotFoundText, boardDescription);
     return WD_ERR_NOT_FOUND;
   }
-  if (lastFtStatus != FT_OK) {
-    setErrorMessage("FATAL - no Open Handle from FTD2xx.dll!");
+  if (link->lastDriverStatus != FT_OK) {
+    setErrorMessage(status::kOpenFailedText);
     return WD_ERR_OPEN_FAILED;
   }
 
   // From here on the handle is out, even if the line set-up fails: the host can close it.
-  openHandle = ftHandle;
-  connectionOpen = true;
-  *handleOut = openHandle;
+  link->open = true;
+  *handleOut = link->bridge;
 
-  FT_Purge(ftHandle, FT_PURGE_RX | FT_PURGE_TX);
-  lastFtStatus = setUpLine();
-  if (lastFtStatus != FT_OK) {
-    setErrorMessage("FATAL - failed on Comm Parameter Init");
+  link->driver.purge(link->bridge, FT_PURGE_RX | FT_PURGE_TX);
+  link->lastDriverStatus = setUpLine(*link);
+  // Best effort: a bridge that keeps its default timer is only slower, so neither the status nor
+  // the texts depend on it.
+  if (link->driver.setLatencyTimer != nullptr) {
+    link->latencyTimerStatus = link->driver.setLatencyTimer(link->bridge, kLatencyTimerMs);
+  }
+  if (link->lastDriverStatus != FT_OK) {
+    setErrorMessage(status::kCommInitText);
     return WD_ERR_COMM_INIT;
   }
   return WD_OK;
 }
 
 WD_STATUS WD_CALL WD_Close(WD_HANDLE handle) {
-  if (!isOpenHandle(handle)) return WD_ERR_BAD_HANDLE;
-  lastFtStatus = closeBridge();
-  return lastFtStatus == FT_OK ? WD_OK : WD_CLOSE_FAILED;
+  const HeldLink link;
+  if (!link.isOpenHandle(handle)) return WD_ERR_BAD_HANDLE;
+  link->lastDriverStatus = closeBridge(*link);
+  return link->lastDriverStatus == FT_OK ? WD_OK : WD_CLOSE_FAILED;
 }
 
 }  // extern "C"

@@ -4,8 +4,8 @@
 
 #include "d2xx_api.h"
 #include "link/checksum.h"
-#include "link/connection.h"
 #include "link/messages.h"
+#include "status_texts.h"
 
 namespace tarvik {
 namespace {
@@ -14,21 +14,17 @@ constexpr uint8_t kStartByte = 0x01;
 constexpr uint8_t kBoardSaysBadChecksum = 0xF0;
 constexpr uint8_t kBoardSaysUnknownCommand = 0xF1;
 constexpr std::size_t kStatusByte = 2;
-constexpr std::size_t kFrameOverhead = 3;
-
-uint8_t requestBuffer[kFrameBufferSize];
-uint8_t replyBuffer[kFrameBufferSize];
 
 // A board error reply is recognised at any length, without its checksum; below three bytes
 // there is no status byte to look at.
-WD_STATUS boardErrorReply(uint32_t received) {
+WD_STATUS boardErrorReply(const uint8_t* reply, uint32_t received) {
   if (received <= kStatusByte) return WD_OK;
-  if (replyBuffer[kStatusByte] == kBoardSaysBadChecksum) {
-    setErrorMessage("WD board says our CSum was Invalid");
+  if (reply[kStatusByte] == kBoardSaysBadChecksum) {
+    setErrorMessage(status::kRequestChecksumText);
     return WD_ERR_REQUEST_CHECKSUM;
   }
-  if (replyBuffer[kStatusByte] == kBoardSaysUnknownCommand) {
-    setErrorMessage("Invalid command - WD may need newer firmware");
+  if (reply[kStatusByte] == kBoardSaysUnknownCommand) {
+    setErrorMessage(status::kBadCommandText);
     return WD_ERR_BAD_COMMAND;
   }
   return WD_OK;
@@ -36,58 +32,54 @@ WD_STATUS boardErrorReply(uint32_t received) {
 
 }  // namespace
 
-void clearRequest() {
-  std::memset(requestBuffer, 0, sizeof requestBuffer);
+uint8_t* startRequest(LinkContext& link, const CommandFrame& frame) {
+  uint8_t* request = link.request;
+  request[1] = frame.requestLength;
+  request[2] = frame.code;
+  std::memset(request + kFrameOverhead, 0, frame.requestLength);
+  return request + kFrameOverhead;
 }
 
-uint8_t* startRequest(const CommandFrame& frame) {
-  requestBuffer[1] = frame.requestLength;
-  requestBuffer[2] = frame.code;
-  return requestBuffer + kFrameOverhead;
-}
-
-const uint8_t* replyData() {
-  return replyBuffer + kFrameOverhead;
-}
-
-WD_STATUS TarvikBuffTxRX(int32_t replyLen) {
-  const FT_HANDLE ftHandle = driverHandle();
+WD_STATUS exchange(LinkContext& link, const CommandFrame& frame) {
+  const DriverCalls& driver = link.driver;
+  uint8_t* const request = link.request;
+  uint8_t* const reply = link.reply;
 
   // Drops whatever arrived since the last exchange, such as the late tail of an earlier reply.
-  FT_Purge(ftHandle, FT_PURGE_RX);
-  std::memset(replyBuffer, 0, sizeof replyBuffer);
+  driver.purge(link.bridge, FT_PURGE_RX);
+  const uint32_t expected = uint32_t{frame.replyLength} + kFrameOverhead;
+  std::memset(reply, 0, expected);
 
-  const uint32_t requestLength = requestBuffer[1];
-  requestBuffer[0] = kStartByte;
-  requestBuffer[requestLength + 2] = frameChecksum(requestBuffer + 1, requestLength + 1);
+  const uint32_t requestLength = frame.requestLength;
+  request[0] = kStartByte;
+  request[requestLength + 2] = frameChecksum(request + 1, requestLength + 1);
 
   uint32_t written = 0;
-  FT_STATUS status = FT_Write(ftHandle, requestBuffer, requestLength + kFrameOverhead, &written);
-  recordDriverStatus(status);
+  FT_STATUS status = driver.write(link.bridge, request, requestLength + kFrameOverhead, &written);
+  link.lastDriverStatus = status;
   if (status != FT_OK) {
-    setErrorMessage("WD Write Fail - Extended FT Code = %d", static_cast<int32_t>(status));
+    setErrorMessage(status::kWriteFailText, static_cast<int32_t>(status));
     return WD_ERR_WRITE;
   }
 
-  const uint32_t expected = static_cast<uint32_t>(replyLen) + kFrameOverhead;
   uint32_t received = 0;
-  status = FT_Read(ftHandle, replyBuffer, expected, &received);
-  recordDriverStatus(status);
+  status = driver.read(link.bridge, reply, expected, &received);
+  link.lastDriverStatus = status;
   if (status != FT_OK) {
-    setErrorMessage("WD Read Fail - Extended FT Code = %d", static_cast<int32_t>(status));
+    setErrorMessage(status::kReadFailText, static_cast<int32_t>(status));
     return WD_ERR_READ;
   }
 
-  const WD_STATUS boardError = boardErrorReply(received);
+  const WD_STATUS boardError = boardErrorReply(reply, received);
   if (boardError != WD_OK) return boardError;
   if (received != expected) {
-    setErrorMessage("WD Read Count Fail - RxCount = %d", static_cast<int32_t>(received));
-    setInfoMessage("Bytes read should be = %d", static_cast<int32_t>(expected));
+    setErrorMessage(status::kReadCountText, static_cast<int32_t>(received));
+    setInfoMessage(status::kReadCountInfo, static_cast<int32_t>(expected));
     return WD_ERR_READ;
   }
-  const auto covered = static_cast<std::size_t>(replyLen) + 1;
-  if (frameChecksum(replyBuffer + 1, covered) != replyBuffer[covered + 1]) {
-    setErrorMessage("** ERROR ** in TarvikBuffTxRX() - CheckSum Error\n");
+  const std::size_t covered = std::size_t{frame.replyLength} + 1;
+  if (frameChecksum(reply + 1, covered) != reply[covered + 1]) {
+    setErrorMessage(status::kReplyChecksumText);
     return WD_ERR_REPLY_CHECKSUM;
   }
   return WD_OK;

@@ -8,11 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/link_context.h"
 #include "tarvik_int.h"
 
 namespace tarvik {
-
-inline constexpr std::size_t kFrameBufferSize = 96;
 
 // A command's code with the N of its request and the R of its reply.
 struct CommandFrame {
@@ -21,23 +20,16 @@ struct CommandFrame {
   uint8_t replyLength;
 };
 
-// Zeroes the whole request buffer, so parameter bytes a command does not set go out as 0.
-void clearRequest();
+inline constexpr std::size_t kFrameOverhead = 3;
 
-// Puts N and the command code in place; returns where parameter byte P0 goes.
-uint8_t* startRequest(const CommandFrame& frame);
+// Puts N and the code of `frame` in the link's request and zeroes its parameter bytes, so that
+// those a command does not set go out as 0. Returns where parameter byte P0 goes.
+uint8_t* startRequest(LinkContext& link, const CommandFrame& frame);
 
-// Completes, writes and reads the frame pair and validates the reply: WD_OK, or
-// WD_ERR_READ, WD_ERR_WRITE, WD_ERR_REPLY_CHECKSUM, WD_ERR_REQUEST_CHECKSUM, WD_ERR_BAD_COMMAND
-// with the texts set.
-WD_STATUS TarvikBuffTxRX(int32_t replyLen);
-
-inline WD_STATUS exchange(const CommandFrame& frame) {
-  return TarvikBuffTxRX(frame.replyLength);
-}
-
-// The reply's data bytes D0 on; valid after an exchange that returned WD_OK.
-const uint8_t* replyData();
+// Completes, writes and reads the frame pair started with the same frame and validates the
+// reply: WD_OK, or WD_ERR_READ, WD_ERR_WRITE, WD_ERR_REPLY_CHECKSUM, WD_ERR_REQUEST_CHECKSUM,
+// WD_ERR_BAD_COMMAND with the texts set. On WD_OK the data D0 on are at link.reply + 3.
+WD_STATUS exchange(LinkContext& link, const CommandFrame& frame);
 
 }  // namespace tarvik
 

@@ -3,11 +3,15 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "status_texts.h"
+
 namespace tarvik {
 namespace {
 
-char errorMessage[kMessageSize];
-char infoMessage[kMessageSize];
+// Each thread has its own pair, as it has its own errno: a thread reads the texts of its own
+// last call, whatever other threads did since.
+thread_local char errorMessage[kMessageSize];
+thread_local char infoMessage[kMessageSize];
 
 void formatInto(char* message, const char* format, va_list arguments) {
   std::vsnprintf(message, kMessageSize, format, arguments);
@@ -45,7 +49,7 @@ void setInfoMessage(const char* format, ...) {
 }
 
 WD_STATUS refuseNullPointer(const char* argumentName) {
-  setErrorMessage("Invalid argument - %s is a null pointer", argumentName);
+  setErrorMessage(status::kNullPointerText, argumentName);
   return WD_ERR_NULL_POINTER;
 }
 
@@ -53,6 +57,8 @@ WD_STATUS refuseNullPointer(const char* argumentName) {
 
 extern "C" {
 
+// Neither takes the link lock: the texts are the calling thread's own, the version a constant.
+//
 // A null buffer is refused without touching the texts, so the explanation of the earlier
 // failure is still there for a corrected call.
 WD_STATUS WD_CALL WD_GetErrorInfoMsg(char* errorText, char* infoText) {

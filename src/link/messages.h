@@ -1,4 +1,4 @@
-// The two process-wide texts that explain the last failure.
+// The two texts that explain the last failure, kept per thread.
 #ifndef TARVIK_LINK_MESSAGES_H
 #define TARVIK_LINK_MESSAGES_H
 

@@ -23,8 +23,10 @@ constexpr uint32_t kLineSetupCalls[5] = {FAKE_D2XX_SET_BAUD_RATE, FAKE_D2XX_SET_
                                          FAKE_D2XX_SET_RTS};
 
 // The whole open sequence on the handle the driver hands out; `setupStatus` is what each of
-// the five line set-up calls returns, in order.
-std::vector<std::string> openSequence(uintptr_t h, const std::array<uint32_t, 5>& setupStatus = {}) {
+// the five line set-up calls returns, in order, and `latencyStatus` what the latency timer call
+// after them returns.
+std::vector<std::string> openSequence(uintptr_t h, const std::array<uint32_t, 5>& setupStatus = {},
+                                      uint32_t latencyStatus = FT_OK) {
   return {"FT_GetLibraryVersion() = 0",
           "FT_OpenEx(\"TarvikDevice\", 2) = 0",
           call("FT_Purge", h, "3"),
@@ -32,7 +34,8 @@ std::vector<std::string> openSequence(uintptr_t h, const std::array<uint32_t, 5>
           call("FT_SetTimeouts", h, "750, 750", setupStatus[1]),
           call("FT_SetDataCharacteristics", h, "8, 0, 0", setupStatus[2]),
           call("FT_SetFlowControl", h, "0, 0, 0", setupStatus[3]),
-          call("FT_SetRts", h, "", setupStatus[4])};
+          call("FT_SetRts", h, "", setupStatus[4]),
+          call("FT_SetLatencyTimer", h, "2", latencyStatus)};
 }
 
 bool commandWorks(WD_HANDLE handle) {
@@ -191,6 +194,32 @@ std::string setupCallName(const ::testing::TestParamInfo<size_t>& param) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Open, LineSetup, ::testing::Range(size_t{0}, size_t{5}), setupCallName);
+
+// The latency timer at 2 ms only makes short replies come sooner: whatever the driver answers,
+// WD_Open's status and texts are those of the line set-up alone.
+TEST_F(Open, LatencyTimerFailureChangesNeitherStatusNorTexts) {
+  struct Case {
+    uint32_t setupStatus;
+    uint32_t latencyStatus;
+    WD_STATUS status;
+    Texts texts;
+  };
+  for (const Case& c : {Case{FT_OK, FT_NOT_SUPPORTED, WD_OK, {"", kDefaultVersionLine}},
+                        Case{FT_OK, FT_IO_ERROR, WD_OK, {"", kDefaultVersionLine}},
+                        Case{FT_IO_ERROR, FT_OK, WD_ERR_COMM_INIT, {kCommInit, kDefaultVersionLine}},
+                        Case{FT_IO_ERROR, FT_IO_ERROR, WD_ERR_COMM_INIT, {kCommInit, kDefaultVersionLine}}}) {
+    SCOPED_TRACE(std::to_string(c.setupStatus) + ", " + std::to_string(c.latencyStatus));
+    fake_d2xx_reset();
+    fake_d2xx_fail_next(FAKE_D2XX_SET_RTS, c.setupStatus);
+    fake_d2xx_fail_next(FAKE_D2XX_SET_LATENCY_TIMER, c.latencyStatus);
+    WD_HANDLE handle = kUntouched;
+    EXPECT_EQ(WD_Open(&handle), c.status);
+    EXPECT_EQ(texts(), c.texts);
+    EXPECT_EQ(driverTrace(), openSequence(fake_d2xx_open_handle(), {0, 0, 0, 0, c.setupStatus}, c.latencyStatus));
+    EXPECT_TRUE(commandWorks(handle));
+    EXPECT_EQ(WD_Close(handle), WD_OK);
+  }
+}
 
 TEST_F(Open, AllFiveSetupCallsFailingStillGiveCommInit) {
   for (uint32_t c : kLineSetupCalls) fake_d2xx_fail_next(c, FT_IO_ERROR);

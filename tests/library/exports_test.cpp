@@ -81,12 +81,4 @@ TEST_F(LoadedLibrary, ExportsNothingOfItsInside) {
   for (const char* name : kInternals) EXPECT_EQ(dlsym(library, name), nullptr) << name;
 }
 
-TEST_F(LoadedLibrary, TakesTheProviderFromTheSearchPath) {
-  void* providerCall = dlsym(library, "FT_OpenEx");
-  ASSERT_NE(providerCall, nullptr);
-  Dl_info where{};
-  ASSERT_NE(dladdr(providerCall, &where), 0);
-  EXPECT_EQ(realPath(where.dli_fname), realPath(FAKE_PROVIDER_LIBRARY));
-}
-
 }  // namespace

@@ -20,7 +20,7 @@ constexpr uint32_t kSetUpCalls[] = {FAKE_D2XX_SET_BAUD_RATE, FAKE_D2XX_SET_TIMEO
 const std::vector<uint32_t> kOpenSequence = {
     FAKE_D2XX_GET_LIBRARY_VERSION, FAKE_D2XX_OPEN_EX,      FAKE_D2XX_PURGE,
     FAKE_D2XX_SET_BAUD_RATE,       FAKE_D2XX_SET_TIMEOUTS, FAKE_D2XX_SET_DATA_CHARACTERISTICS,
-    FAKE_D2XX_SET_FLOW_CONTROL,    FAKE_D2XX_SET_RTS};
+    FAKE_D2XX_SET_FLOW_CONTROL,    FAKE_D2XX_SET_RTS,      FAKE_D2XX_SET_LATENCY_TIMER};
 const std::string kVersionLine = "D2xx Dll Version = 0x00030118 - 03.01.18";
 
 std::string signedText(uint32_t status) {

@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "discovery.h"
 #include "permission_hint.h"
+#include "status_texts.h"
 
 namespace tarvikctl {
 namespace {
@@ -220,8 +223,16 @@ bool shared_port_hints(std::vector<std::string>& hints, const FailureScene& scen
   return shared;
 }
 
-bool said(const BoardError& error, const char* text) {
-  return error.texts().error.find(text) != std::string::npos;
+// Whether the library's error text is made from format, whatever number it filled in.
+bool text_from(const BoardError& error, std::string_view format) {
+  return error.texts().error.starts_with(format.substr(0, format.find('%')));
+}
+
+// The error text of a read that got no byte at all, as the library words it.
+bool nothing_was_read(const BoardError& error) {
+  char silent[WD_MESSAGE_SIZE];
+  std::snprintf(silent, sizeof silent, tarvik::status::kReadCountText, 0);
+  return error.texts().error == silent;
 }
 
 }  // namespace
@@ -234,11 +245,11 @@ std::vector<std::string> failure_hints(const BoardError& error, const FailureSce
     return hints;
   }
   if (error.function() != "WD_Open") {
-    const bool port_failed =
-        (error.status() == WD_ERR_READ && said(error, "Read Fail")) || error.status() == WD_ERR_WRITE;
+    const bool port_failed = (error.status() == WD_ERR_READ && text_from(error, tarvik::status::kReadFailText)) ||
+                             error.status() == WD_ERR_WRITE;
     const bool reply_damaged =
         !port_failed && (error.status() == WD_ERR_READ || error.status() == WD_ERR_REPLY_CHECKSUM);
-    if (reply_damaged && !shared_port_hints(hints, scene) && said(error, "RxCount = 0")) {
+    if (reply_damaged && !shared_port_hints(hints, scene) && nothing_was_read(error)) {
       hints.push_back("the board did not answer: check that the port is the board's and that it is powered");
     } else if (port_failed) {
       hints.push_back(

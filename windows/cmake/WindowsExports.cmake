@@ -106,23 +106,3 @@ function(tarvik_windows_dll)
                                  $<TARGET_LINKER_FILE_DIR:${arg_TARGET}>/${base_name}.lib commands)
   add_custom_command(TARGET ${arg_TARGET} POST_BUILD ${commands} VERBATIM)
 endfunction()
-
-# tarvik_windows_import_target(TARGET <target> DEF <def> HEADERS <h>... [INCLUDES <dir>...] [LINK <target>...])
-# An INTERFACE target that links against an import library of a DLL we do not build (the .def's
-# LIBRARY), generated from DEF and the HEADERS' declarations.
-function(tarvik_windows_import_target)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;DEF" "HEADERS;INCLUDES;LINK")
-  tarvik_def_library_name(${arg_DEF} dll_name base_name)
-
-  tarvik_decorated_def(NAME ${arg_TARGET} DEF ${arg_DEF} LIBRARY ${dll_name} HEADERS ${arg_HEADERS}
-                       INCLUDES ${arg_INCLUDES} LINK ${arg_LINK})
-  set(mingw_lib ${CMAKE_CURRENT_BINARY_DIR}/lib${base_name}.a)
-  set(msvc_lib ${CMAKE_CURRENT_BINARY_DIR}/${base_name}.lib)
-  tarvik_import_library_commands(${${arg_TARGET}_DECORATED_DEF} ${dll_name} ${mingw_lib} ${msvc_lib} commands)
-  add_custom_command(OUTPUT ${mingw_lib} ${msvc_lib} ${commands} DEPENDS ${${arg_TARGET}_DECORATED_DEF}
-                     COMMENT "Import libraries of ${dll_name}" VERBATIM)
-  add_custom_target(${arg_TARGET}-import-libraries DEPENDS ${mingw_lib} ${msvc_lib})
-  add_library(${arg_TARGET} INTERFACE)
-  target_link_libraries(${arg_TARGET} INTERFACE ${mingw_lib})
-  add_dependencies(${arg_TARGET} ${arg_TARGET}-import-libraries)
-endfunction()

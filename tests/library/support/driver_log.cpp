@@ -42,6 +42,7 @@ std::string arguments(const FakeD2xxCall& c) {
     case FAKE_D2XX_PURGE:
     case FAKE_D2XX_SET_BAUD_RATE:
     case FAKE_D2XX_READ:
+    case FAKE_D2XX_SET_LATENCY_TIMER:
       return numbers(c, 1);
     case FAKE_D2XX_SET_TIMEOUTS:
       return numbers(c, 2);

@@ -1,0 +1,50 @@
+// One board command from its first step to its last: the link held throughout, the argument
+// checks, the request built and the exchange run with the same frame of the command table.
+#ifndef TARVIK_LINK_BOARD_CALL_H
+#define TARVIK_LINK_BOARD_CALL_H
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "link/exchange.h"
+#include "link/link_context.h"
+#include "tarvik_int.h"
+
+namespace tarvik {
+
+struct PointerArgument {
+  const void* pointer;
+  const char* name;
+};
+
+class BoardCall {
+ public:
+  // Takes the link and empties both texts, then refuses a handle that is not the open one
+  // (WD_ERR_BAD_HANDLE) and then the first null pointer (WD_ERR_NULL_POINTER); otherwise
+  // starts the request of `frame`.
+  BoardCall(WD_HANDLE handle, const CommandFrame& frame, std::initializer_list<PointerArgument> pointers = {});
+  BoardCall(const BoardCall&) = delete;
+  BoardCall& operator=(const BoardCall&) = delete;
+
+  // True when a check refused the call; nothing has been sent.
+  bool refused() const { return status_ != WD_OK; }
+  WD_STATUS status() const { return status_; }
+
+  // The request's parameter bytes P0 on, all 0 until set.
+  uint8_t* parameters() { return link_->request + kFrameOverhead; }
+
+  // Sends the request and reads the reply; the status is kept for status().
+  WD_STATUS exchange();
+
+  // The reply's data bytes D0 on; valid after an exchange that returned WD_OK.
+  const uint8_t* reply() const { return link_->reply + kFrameOverhead; }
+
+ private:
+  HeldLink link_;
+  const CommandFrame& frame_;
+  WD_STATUS status_;
+};
+
+}  // namespace tarvik
+
+#endif

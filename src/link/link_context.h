@@ -1,0 +1,53 @@
+// Everything the library holds between calls: the one link to the board, its buffers and the
+// provider's entry points. One lock guards it for the whole process; a HeldLink is the only way
+// in, so no two exports that touch the link ever run at once.
+#ifndef TARVIK_LINK_LINK_CONTEXT_H
+#define TARVIK_LINK_LINK_CONTEXT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "d2xx_api.h"
+#include "link/driver_calls.h"
+#include "tarvik_int.h"
+
+namespace tarvik {
+
+inline constexpr std::size_t kFrameBufferSize = 96;
+
+struct LinkContext {
+  DriverCalls driver;
+  // The open bridge's D2XX handle, which is also the WD_HANDLE the host was given.
+  FT_HANDLE bridge;
+  bool open;
+  // What the driver answered to the library's last call, for a debugger's eyes.
+  FT_STATUS lastDriverStatus;
+  // The answer to the best-effort latency timer call of the last open, kept apart so that it
+  // cannot decide WD_Open's result.
+  FT_STATUS latencyTimerStatus;
+  uint8_t request[kFrameBufferSize];
+  uint8_t reply[kFrameBufferSize];
+};
+
+// Holds the link lock from construction to destruction. The lock is initialised statically:
+// nothing has to run before the first export.
+class HeldLink {
+ public:
+  HeldLink();
+  ~HeldLink();
+  HeldLink(const HeldLink&) = delete;
+  HeldLink& operator=(const HeldLink&) = delete;
+
+  LinkContext& operator*() const { return *context_; }
+  LinkContext* operator->() const { return context_; }
+
+  // True only for the handle of the connection that is open now.
+  bool isOpenHandle(WD_HANDLE handle) const { return context_->open && handle == context_->bridge; }
+
+ private:
+  LinkContext* context_;
+};
+
+}  // namespace tarvik
+
+#endif

@@ -1,0 +1,305 @@
+// The library called from many threads at once: each board command gets the reply of its own
+// request, WD_Close never closes the bridge under a running exchange, and each thread reads
+// the texts of its own last call.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/driver_log.h"
+#include "support/frames.h"
+#include "support/library_fixture.h"
+
+namespace tarvik_test {
+namespace {
+
+constexpr int kRounds = 200;
+
+// A board command whose reply the fake gives to every request with its code, and the check
+// that a successful call decoded exactly that reply.
+struct ThreadedCommand {
+  const char* name;
+  uint8_t code;
+  Bytes data;  // D0 on
+  std::function<bool(WD_HANDLE, WD_STATUS&)> callAndCheck;
+};
+
+Bytes deviceInfoRecord() {
+  Bytes record(60, 0x00);
+  record[0] = 0x01;
+  record[7] = 0x05;
+  record[38] = 0x02;
+  record[43] = 0x4B;
+  return record;
+}
+
+// Distinct codes, and values that differ from command to command, so that a reply read by the
+// wrong call shows as a wrong value or a wrong length.
+std::vector<ThreadedCommand> threadedCommands() {
+  return {
+      {"WD_GetDeviceInfo", 0x01, deviceInfoRecord(),
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t flagsA = 0, infoByte = 0, infoWord = 0, infoSignedWord = 0, flagsB = 0;
+         status = WD_GetDeviceInfo(h, &flagsA, &infoByte, &infoWord, &infoSignedWord, &flagsB);
+         return infoByte == 5 && flagsA == 0x02 && flagsB == 0;
+       }},
+      {"WD_GetTempTickle",
+       0x02,
+       {0x19, 0x01, 0x12, 0x34},
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t temperature = 0, tickle = 0, extra = 0;
+         status = WD_GetTempTickle(h, &temperature, &tickle, &extra);
+         return temperature == 25 && tickle == 1 && extra == 0x1234;
+       }},
+      {"WD_GetPowerOnDlyTimes",
+       0x03,
+       {0x00, 0x0A, 0x00, 0x05, 0x00},
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t delay1 = 0, delay2 = 0;
+         status = WD_GetPowerOnDlyTimes(h, &delay1, &delay2);
+         return delay1 == 10 && delay2 == 5;
+       }},
+      {"WD_GetWdogTimes",
+       0x04,
+       {0x00, 0x3C, 0x00, 0x1E, 0x01, 0x00, 0x00, 0x02},
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t t1 = 0, t2 = 0, t3 = 0, t4 = 0;
+         status = WD_GetWdogTimes(h, &t1, &t2, &t3, &t4);
+         return t1 == 60 && t2 == 30 && t3 == 256 && t4 == 2;
+       }},
+      {"WD_GetAnalogDigitalIn",
+       0x05,
+       {0x80, 0xA4},
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t analog = 0, digital = 0;
+         status = WD_GetAnalogDigitalIn(h, &analog, &digital, 1);
+         return analog == 0x80 && digital == 0xA4;
+       }},
+      {"WD_GetSetAuxRelay",
+       0x06,
+       {0x33},
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t reply = 0;
+         status = WD_GetSetAuxRelay(h, 1, &reply);
+         return reply == 0x33;
+       }},
+      {"WD_GetResetCount",
+       0x08,
+       {0x00},
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t count = -1;
+         status = WD_GetResetCount(h, 0, &count);
+         return count == 0;
+       }},
+      {"WD_GetSetNvTempOffset",
+       0x09,
+       {0x11},
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t offset = 0;
+         status = WD_GetSetNvTempOffset(h, 0, 0, &offset);
+         return offset == 0x11;
+       }},
+      {"WD_GetBuzzer",
+       0x0A,
+       {0x02, 0x09},
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t b0 = 0, b1 = 0;
+         status = WD_GetBuzzer(h, &b0, &b1);
+         return b0 == 2 && b1 == 9;
+       }},
+      {"WD_GetSetNvRelayPulse",
+       0x0B,
+       {77},
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t pulse = 0;
+         status = WD_GetSetNvRelayPulse(h, 0, 0, &pulse);
+         return pulse == 77;
+       }},
+      {"WD_GetSetNvUdpPortNum",
+       0x82,
+       {0x13, 0xBA},
+       [](WD_HANDLE h, WD_STATUS& status) {
+         int32_t port = 0;
+         status = WD_GetSetNvUdpPortNum(h, 0, 0, &port);
+         return port == 5050;
+       }},
+  };
+}
+
+void scriptEveryReply(const std::vector<ThreadedCommand>& commands) {
+  for (const ThreadedCommand& command : commands) {
+    const Bytes reply = replyFrame(command.data);
+    fake_d2xx_set_command_reply(command.code, reply.data(), static_cast<uint32_t>(reply.size()));
+  }
+}
+
+// What one thread saw, checked on the test's own thread afterwards.
+struct Tally {
+  int good = 0;
+  int refused = 0;  // WD_ERR_BAD_HANDLE: the connection was closed or reopened meanwhile
+  int wrongValue = 0;
+  std::vector<WD_STATUS> otherStatuses;
+};
+
+// Where a number of threads wait for each other, round after round. Built on a mutex rather
+// than std::barrier's atomics, so that valgrind's thread checkers see the order it makes.
+class Meeting {
+ public:
+  explicit Meeting(int parties) : parties_(parties) {}
+  void arriveAndWait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const long round = round_;
+    if (++arrived_ == parties_) {
+      arrived_ = 0;
+      ++round_;
+      allArrived_.notify_all();
+    } else {
+      allArrived_.wait(lock, [&] { return round_ != round; });
+    }
+  }
+
+ private:
+  const int parties_;
+  int arrived_ = 0;
+  long round_ = 0;
+  std::mutex mutex_;
+  std::condition_variable allArrived_;
+};
+
+class Threads : public OpenLibraryTest {};
+
+TEST_F(Threads, EveryCommandGetsTheReplyToItsOwnRequest) {
+  const std::vector<ThreadedCommand> commands = threadedCommands();
+  ASSERT_GE(commands.size(), 8u);
+  scriptEveryReply(commands);
+
+  std::vector<Tally> tallies(commands.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < kRounds; ++round) {
+        WD_STATUS status = -100;
+        const bool right = commands[i].callAndCheck(handle, status);
+        if (status != WD_OK)
+          tallies[i].otherStatuses.push_back(status);
+        else if (right)
+          ++tallies[i].good;
+        else
+          ++tallies[i].wrongValue;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  for (size_t i = 0; i < commands.size(); ++i) {
+    SCOPED_TRACE(commands[i].name);
+    EXPECT_EQ(tallies[i].good, kRounds);
+    EXPECT_EQ(tallies[i].wrongValue, 0);
+    EXPECT_EQ(tallies[i].otherStatuses, std::vector<WD_STATUS>{});
+  }
+}
+
+TEST_F(Threads, OpenAndCloseNeverCutARunningExchange) {
+  const std::vector<ThreadedCommand> commands = threadedCommands();
+  scriptEveryReply(commands);
+  std::atomic<WD_HANDLE> current{handle};
+  std::atomic<bool> reopening{true};
+
+  std::vector<Tally> tallies(commands.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    threads.emplace_back([&, i] {
+      while (reopening.load()) {
+        WD_STATUS status = -100;
+        const bool right = commands[i].callAndCheck(current.load(), status);
+        if (status == WD_ERR_BAD_HANDLE)
+          ++tallies[i].refused;
+        else if (status != WD_OK)
+          tallies[i].otherStatuses.push_back(status);
+        else if (right)
+          ++tallies[i].good;
+        else
+          ++tallies[i].wrongValue;
+        // Leaves the opener a gap even where threads take turns, as under valgrind.
+        std::this_thread::yield();
+      }
+    });
+  }
+  WD_HANDLE opened = handle;
+  for (int round = 0; round < kRounds / 4; ++round) {
+    ASSERT_EQ(WD_Close(opened), WD_OK);
+    ASSERT_EQ(WD_Open(&opened), WD_OK);
+    current.store(opened);
+    std::this_thread::yield();
+  }
+  reopening.store(false);
+  for (std::thread& thread : threads) thread.join();
+  handle = opened;
+
+  for (size_t i = 0; i < commands.size(); ++i) {
+    SCOPED_TRACE(commands[i].name);
+    EXPECT_EQ(tallies[i].wrongValue, 0);
+    EXPECT_EQ(tallies[i].otherStatuses, std::vector<WD_STATUS>{});
+  }
+  // Had a close come between a command's handle check and its driver calls, or between its
+  // write and its read, the fake would have answered FT_INVALID_HANDLE.
+  for (const FakeD2xxCall& call : driverCalls()) {
+    ASSERT_NE(call.status, uint32_t{FT_INVALID_HANDLE}) << fake_d2xx_call_name(call.call);
+  }
+}
+
+TEST_F(Threads, EachReadsTheTextsOfItsOwnLastCall) {
+  const Texts openedTexts = texts();  // the version line of this thread's WD_Open
+  const Bytes shortReply = {0x01};
+  fake_d2xx_set_command_reply(0x02, shortReply.data(), static_cast<uint32_t>(shortReply.size()));
+  const Bytes countReply = replyFrame({0x04});
+  fake_d2xx_set_command_reply(0x08, countReply.data(), static_cast<uint32_t>(countReply.size()));
+
+  const Texts failure{"WD Read Count Fail - RxCount = 1", "Bytes read should be = 8"};
+  Meeting bothCalled(2);
+  std::vector<Texts> failingSaw, succeedingSaw;
+  std::thread failing([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      int32_t temperature = 0, tickle = 0, extra = 0;
+      EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_READ);
+      bothCalled.arriveAndWait();
+      failingSaw.push_back(texts());
+      bothCalled.arriveAndWait();
+    }
+  });
+  std::thread succeeding([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      int32_t count = 0;
+      EXPECT_EQ(WD_GetResetCount(handle, 0, &count), WD_OK);
+      bothCalled.arriveAndWait();
+      succeedingSaw.push_back(texts());
+      bothCalled.arriveAndWait();
+    }
+  });
+  failing.join();
+  succeeding.join();
+
+  EXPECT_EQ(failingSaw, std::vector<Texts>(kRounds, failure));
+  EXPECT_EQ(succeedingSaw, std::vector<Texts>(kRounds, (Texts{"", ""})));
+  EXPECT_EQ(texts(), openedTexts);
+}
+
+TEST(ThreadTexts, AThreadThatNeverCalledHasEmptyTexts) {
+  fake_d2xx_reset();
+  WD_HANDLE handle = nullptr;
+  fake_d2xx_fail_next(FAKE_D2XX_GET_LIBRARY_VERSION, FT_IO_ERROR);
+  ASSERT_EQ(WD_Open(&handle), WD_ERR_NO_DRIVER);
+  Texts seen;
+  std::thread([&] { seen = texts(); }).join();
+  EXPECT_EQ(seen, (Texts{"", ""}));
+  EXPECT_EQ(texts().error, "FATAL - No comm with FTD2xx.dll!");
+}
+
+}  // namespace
+}  // namespace tarvik_test
