@@ -65,6 +65,8 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon, uint8_t xoff);
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetRts(FT_HANDLE handle);
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_ClrRts(FT_HANDLE handle);
+/* How long the bridge holds back received bytes that do not fill a USB packet, 2 to 255 ms. */
+D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs);
 
 /* Both return FT_OK with a short count when the time-out ran out before length bytes moved. */
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* written);
