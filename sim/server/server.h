@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "server/fault.h"
 #include "server/line_pacer.h"
 #include "server/pty_port.h"
+#include "server/usb_bridge.h"
 
 namespace tarvik::sim {
 
@@ -17,7 +19,8 @@ struct ServerOptions {
   bool pace = false;
   FaultPlan fault;
   bool log = false;
-  std::string statePath;  // empty: the settings are not kept
+  std::string statePath;              // empty: the settings are not kept
+  std::optional<Nanos> latencyTimer;  // set: reply bytes wait in the bridge as on a real one
 };
 
 // How long the line must stay quiet before an incomplete frame is given up.
@@ -44,6 +47,7 @@ class Server {
   void answer(const ParsedFrame& frame, Nanos rxDone);
   void queue(const Bytes& bytes, Nanos earliest, const std::string& logLine);
   void sendDue(Nanos now);
+  void writeToHost(const Bytes& bytes);
   void saveIfChanged();
 
   const PtyPort& port_;
@@ -52,6 +56,7 @@ class Server {
   std::ostream& log_;
   FrameParser parser_;
   LinePacer pacer_;
+  std::optional<UsbBridge> bridge_;
   std::deque<Outgoing> outbox_;
   std::uint64_t requests_ = 0;
   std::size_t droppedLogged_ = 0;
