@@ -1,9 +1,10 @@
 /* The board exchange at its plainest, the baseline the library and our provider are set against:
- * C on termios, raw mode, per call write the request, poll, read until the reply is in. No purge,
- * no time-out bookkeeping, no checks but the count. Prints one JSON line with the same fields as
- * end_to_end, so the runs can be set side by side.
+ * C on termios, raw mode, per call write the request, poll, read until the reply is in. No
+ * time-out bookkeeping, no checks but the count, and no purge unless --purge asks for the one the
+ * library makes before each request. Prints one JSON line with the same fields as end_to_end, so
+ * the runs can be set side by side.
  *
- *   termios_loop PORT NAME REQUEST_HEX REPLY_BYTES [--calls N] [--warmup N]
+ *   termios_loop PORT NAME REQUEST_HEX REPLY_BYTES [--calls N] [--warmup N] [--purge]
  *
  * REQUEST_HEX is the whole request frame, e.g. 0101026C. */
 #include <fcntl.h>
@@ -46,7 +47,10 @@ static size_t parse_hex(const char* text, uint8_t* frame) {
 }
 
 /* 1 when the whole reply came. */
+static int purge_first = 0;
+
 static int exchange(int fd, const uint8_t* request, size_t request_length, uint8_t* reply, size_t reply_length) {
+  if (purge_first && tcflush(fd, TCIFLUSH) != 0) return 0;
   if (write(fd, request, request_length) != (ssize_t)request_length) return 0;
   size_t got = 0;
   while (got < reply_length) {
@@ -61,14 +65,15 @@ static int exchange(int fd, const uint8_t* request, size_t request_length, uint8
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    fprintf(stderr, "usage: termios_loop PORT NAME REQUEST_HEX REPLY_BYTES [--calls N] [--warmup N]\n");
+    fprintf(stderr, "usage: termios_loop PORT NAME REQUEST_HEX REPLY_BYTES [--calls N] [--warmup N] [--purge]\n");
     return 2;
   }
   long calls = 2000;
   long warmup = 10;
-  for (int i = 5; i + 1 < argc; i += 2) {
-    if (strcmp(argv[i], "--calls") == 0) calls = strtol(argv[i + 1], NULL, 10);
-    if (strcmp(argv[i], "--warmup") == 0) warmup = strtol(argv[i + 1], NULL, 10);
+  for (int i = 5; i < argc; ++i) {
+    if (strcmp(argv[i], "--purge") == 0) purge_first = 1;
+    if (strcmp(argv[i], "--calls") == 0 && i + 1 < argc) calls = strtol(argv[++i], NULL, 10);
+    if (strcmp(argv[i], "--warmup") == 0 && i + 1 < argc) warmup = strtol(argv[++i], NULL, 10);
   }
   uint8_t request[kLongestFrame];
   uint8_t reply[kLongestFrame];
@@ -109,10 +114,10 @@ int main(int argc, char** argv) {
   printf(
       "{\"command\": \"%s\", \"status\": 0, \"request_bytes\": %zu, \"reply_bytes\": %zu, \"line_limit_s\": %.9f, "
       "\"calls\": %ld, \"total_s\": %.9f, \"min_s\": %.9f, \"p10_s\": %.9f, \"median_s\": %.9f, \"p90_s\": %.9f, "
-      "\"max_s\": %.9f, \"cpu_s\": %.9f, \"provider\": \"termios\"}\n",
+      "\"max_s\": %.9f, \"cpu_s\": %.9f, \"provider\": \"termios%s\"}\n",
       argv[2], request_length, reply_length, (double)(request_length + reply_length) * 10.0 / kLineBaud, calls, total,
       seconds[0], quantile(seconds, calls, 0.1), quantile(seconds, calls, 0.5), quantile(seconds, calls, 0.9),
-      seconds[calls - 1], cpu);
+      seconds[calls - 1], cpu, purge_first ? " with purge" : "");
   free(seconds);
   close(fd);
   return 0;
