@@ -23,12 +23,13 @@ def paced_ratios(calls_ms, line_limits_ms, path):
     names = list(calls_ms)
     ratios = [[ms / line_limits_ms[name] for ms in calls_ms[name]] for name in names]
     figure, axes = plt.subplots(figsize=(9, 4.2))
-    axes.boxplot(ratios, whis=(5, 95), showfliers=True, flierprops={"markersize": 2})
+    # A loaded machine's stragglers would squash the boxes; the tables give the longest calls.
+    axes.boxplot(ratios, whis=(5, 95), showfliers=False)
     axes.set_xticks(range(1, len(names) + 1), [name.removeprefix("WD_") for name in names], rotation=60,
                     ha="right")
     axes.axhline(1.0, color="grey", linewidth=0.8)
     axes.set_ylabel("call time / line limit")
-    axes.set_title("Paced at the line's speed: every call (box 25-75 %, whiskers 5-95 %)")
+    axes.set_title("Paced at the line's speed: each call (box 25-75 %, whiskers 5-95 %, the slowest 5 % not drawn)")
     save(figure, path)
 
 
