@@ -340,10 +340,11 @@ class Report:
         limits = {r["command"]: r["line_limit_s"] * 1e3 for r in self.paced_sim}
         self.add(self.plot("paced-latency.svg", plots.paced_ratios, self.paced_sim_calls, limits))
         self.add()
-        self.add("Host CPU per paced call. Once a reply has begun, our provider sleeps, off the port's wait "
-                 "queue, for the line time of the bytes still missing, and then reads the rest: a few wake-ups "
-                 "per reply. The C loop (raw mode, `VMIN` 1) returns from `poll` and reads at every byte, as a "
-                 "reader that waits on the port does.")
+        self.add("Host CPU per paced call. Our provider waits for the whole reply with `VMIN` set to the bytes "
+                 "still missing, which a tty's `poll` honours: it returns to the program once per reply. The C "
+                 "loop (raw mode, `VMIN` 1) returns from `poll` and reads at every byte, as a reader that wakes "
+                 "per byte does; the kernel still wakes ours briefly at each byte to see that the reply is not "
+                 "complete yet.")
         self.add()
         plain = by_command(self.paced_plain)
         rows = []

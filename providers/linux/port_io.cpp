@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "deadline.h"
+#include "termios2_line.h"
 
 namespace tarvik::provider {
 
@@ -15,6 +16,9 @@ namespace {
 
 // Keeps every count well inside ssize_t, also where that is 32 bits wide.
 constexpr uint32_t kMostPerCall = 1u << 30;
+// VMIN is one byte wide.
+constexpr uint32_t kLargestReadMinimum = 255;
+
 enum class Wait { ready, again, timed_out, hung_up, failed };
 
 // Waits for the port to become readable or writable, or for the deadline. `again` when a signal
@@ -52,7 +56,7 @@ Moved move_once(uint32_t length, uint32_t* moved, int* error, Transfer transfer)
       *moved += static_cast<uint32_t>(n);
       return Moved::some;
     }
-    // With VMIN 1 and O_NONBLOCK an empty queue gives EAGAIN; 0 is the kernel's word for a hang-up.
+    // With VMIN 1 or more and O_NONBLOCK an empty queue gives EAGAIN; 0 is the kernel's word for a hang-up.
     if (n == 0) return Moved::hung_up;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return Moved::none;
@@ -66,45 +70,26 @@ FT_STATUS failure(Port& port, Moved moved, int error) {
   return io_failure(port, moved == Moved::failed ? error : EIO);
 }
 
-// How long the bytes still missing need on the line at the port's speed, less one byte (the next
-// may be nearly in already), 3 % (a rate the driver rounded) and a margin for a late wake-up.
-int64_t line_time_of_rest_ns(const LineSettings& line, uint32_t missing) {
-  if (missing < 2 || line.baud == 0) return 0;
-  const int64_t bits =
-      1 + line.word_length + (line.parity != FT_PARITY_NONE ? 1 : 0) + (line.stop_bits == FT_STOP_BITS_2 ? 2 : 1);
-  constexpr int64_t kNsPerSecond = 1'000'000'000;
-  constexpr int64_t kWakeMarginNs = 100'000;
-  const int64_t byte_ns = bits * kNsPerSecond / line.baud;
-  return int64_t{missing - 1} * byte_ns * 97 / 100 - kWakeMarginNs;
-}
-
-// Sleeps, off the port's wait queue, while the rest of a reply that has begun is still on the line.
-// Waiting on the port instead would wake this thread at every byte the driver hands over, only to
-// find the reply incomplete. Never past the deadline; a signal only shortens the sleep.
-void sleep_while_on_the_line(const Port& port, uint32_t missing, const Deadline& deadline) {
-  // Shorter sleeps save less than they risk in a late wake-up.
-  constexpr int64_t kShortestSleepNs = 1'000'000;
-  const int64_t rest_ns = line_time_of_rest_ns(port.line, missing);
-  if (rest_ns < kShortestSleepNs) return;
-  int64_t until_ns = monotonic_now_ns() + rest_ns;
-  if (!deadline.unlimited && deadline.at_ns < until_ns) until_ns = deadline.at_ns;
-  constexpr int64_t kNsPerSecond = 1'000'000'000;
-  const timespec until{static_cast<time_t>(until_ns / kNsPerSecond), static_cast<long>(until_ns % kNsPerSecond)};
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+// Raises VMIN to the bytes still missing, so that the wait below wakes once they are all in.
+int wait_for_all_of(Port& port, uint32_t missing) {
+  const auto wanted = static_cast<uint8_t>(std::min(missing, kLargestReadMinimum));
+  if (port.read_minimum == wanted) return 0;
+  const int error = set_read_minimum(port.fd, wanted);
+  port.read_minimum = error == 0 ? wanted : 0;
+  return error;
 }
 
 }  // namespace
 
-// Waits first and reads when bytes are there: a board answers after the request, so a read straight
-// away would find nothing. Once a reply has begun, the rest cannot come faster than the line carries
-// it, so the reader sleeps through that time and then reads the rest at once: a reply paced at the
-// line's speed costs a few wake-ups, not one per byte. What a time-out or a hang-up leaves short is
-// still read and counted.
+// Waits first and reads once the whole reply is in: a board answers after the request, so a read
+// straight away would find nothing, and with VMIN at the missing count the wait ends once, not at
+// every byte. What a time-out or a hang-up leaves short is still read and counted.
 FT_STATUS read_port(Port& port, uint8_t* buffer, uint32_t length, uint32_t* received) {
   const Deadline deadline = deadline_after(monotonic_now_ns(), port.read_timeout_ms);
   const auto transfer = [&](uint32_t offset, uint32_t count) { return read(port.fd, buffer + offset, count); };
   *received = 0;
   while (*received < length) {
+    if (const int error = wait_for_all_of(port, length - *received); error != 0) return io_failure(port, error);
     int error = 0;
     switch (wait_for(port.fd, POLLIN, deadline, &error)) {
       case Wait::ready:
@@ -124,7 +109,6 @@ FT_STATUS read_port(Port& port, uint8_t* buffer, uint32_t length, uint32_t* rece
     }
     const Moved moved = move_once(length, received, &error, transfer);
     if (moved == Moved::hung_up || moved == Moved::failed) return failure(port, moved, error);
-    if (moved == Moved::some && *received < length) sleep_while_on_the_line(port, length - *received, deadline);
   }
   return FT_OK;
 }

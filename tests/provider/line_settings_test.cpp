@@ -136,9 +136,9 @@ TEST_F(LineSettings, LatencyTimerOnAPortWithoutOneIsNoError) {
   EXPECT_EQ(FT_SetLatencyTimer(port_.handle(), 1), FT_INVALID_PARAMETER);
 }
 
-// A read that has begun sleeps while the rest is on the line at the port's speed, then takes the rest:
-// it must still hand over its whole length and no more, and leave what follows queued.
-TEST_F(LineSettings, ReadsTakeTheirWholeLengthAndNoMore) {
+// A read raises VMIN to wait for its whole length; a change of the line settings puts it back to 1,
+// and the next read must still wait for its whole length and no more.
+TEST_F(LineSettings, ReadsWaitForTheirWholeLengthAcrossChangesOfTheLine) {
   const FT_HANDLE h = port_.handle();
   ASSERT_EQ(FT_SetTimeouts(h, 2000, 2000), FT_OK);
   for (const uint32_t length : {8u, 3u, 300u}) {

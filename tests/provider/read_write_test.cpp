@@ -115,7 +115,7 @@ TEST_F(ReadWrite, CompleteReplyReturnsAtOnceAndRequestReachesThePeer) {
   EXPECT_EQ(reply[7], 8);
 }
 
-// A reply shorter than asked for (the board's error reply): what came is handed over at the time-out.
+// The read waits for its whole length at once; what came by the time-out is still handed over.
 TEST_F(ReadWrite, ShortReplyIsReadAtTheTimeOut) {
   peer_.send({0x01, 0x01, 0xF1, 0xF9});
   uint8_t reply[8] = {};
