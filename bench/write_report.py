@@ -363,7 +363,7 @@ class Report:
         base, per_byte = linear_fit(xs, over_sim)
         self.add(f"The time over the line is a constant: {fmt(median(over_sim), 0)} µs (median over the commands) "
                  f"with the simulator, {fmt(median(over_peer), 0)} µs with our own peer; fitted against the frame "
-                 f"length it grows by {fmt(per_byte, 2)} µs a byte, nothing next to the line's 541.5 µs. So the "
+                 f"length it changes by {fmt(per_byte, 2)} µs a byte, nothing next to the line's 541.5 µs. So the "
                  "ratio is worst for the shortest frames.")
         self.add()
         self.add("Where the time over the line goes, from the clocks of both sides (the host's calls and our peer "
