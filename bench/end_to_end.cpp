@@ -2,10 +2,12 @@
 // benchmarks, our Linux provider on the simulator's pseudo-terminal). Prints one JSON object a
 // line per command: its frame lengths, the line's limit for them, and the spread of call times.
 //
-//   end_to_end [--calls N] [--warmup N] [--expect STATUS] [--trace FILE] WD_COMMAND...
+//   end_to_end [--calls N] [--warmup N] [--expect STATUS] [--trace FILE] [--gap-max-us U] WD_COMMAND...
 //
-// --trace writes every call, warm-up ones included, as one JSON line with its start and end on
-// the monotonic clock, to line up with what a board of our own saw of the same call.
+// --gap-max-us pauses before each call for a random time below U microseconds (the same series in
+// every run), so that calls do not start in step with a board's or a bridge's own clock, as a host
+// that calls now and then does not. --trace writes every call, warm-up ones included, as one JSON line with its start
+// and end on the monotonic clock, to line up with what a board of our own saw of the same call.
 #include <dlfcn.h>
 #include <time.h>
 
@@ -14,8 +16,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "board_calls.h"
@@ -31,6 +35,7 @@ struct Options {
   long warmup = 10;
   WD_STATUS expect = WD_OK;
   std::string tracePath;
+  long gapMaxUs = 0;
   std::vector<const BoardCall*> commands;
 };
 
@@ -44,6 +49,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.warmup = std::strtol(argv[++i], nullptr, 10);
     } else if (arg == "--expect" && hasValue) {
       options.expect = static_cast<WD_STATUS>(std::strtol(argv[++i], nullptr, 10));
+    } else if (arg == "--gap-max-us" && hasValue) {
+      options.gapMaxUs = std::strtol(argv[++i], nullptr, 10);
     } else if (arg == "--trace" && hasValue) {
       options.tracePath = argv[++i];
     } else if (const BoardCall* call = tarvik::bench::findBoardCall(arg)) {
@@ -53,7 +60,7 @@ bool parse(int argc, char** argv, Options& options) {
       return false;
     }
   }
-  return options.calls > 0 && options.warmup >= 0 && !options.commands.empty();
+  return options.calls > 0 && options.warmup >= 0 && options.gapMaxUs >= 0 && !options.commands.empty();
 }
 
 // The file the dynamic linker took FT_Write from, so that the figures say what they measured.
@@ -82,6 +89,14 @@ int64_t monotonicNs(Clock::time_point at) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
+std::mt19937 gapSeries(14);
+
+void pauseBeforeCall(long gapMaxUs) {
+  if (gapMaxUs <= 0) return;
+  std::uniform_int_distribution<long> gapUs(0, gapMaxUs - 1);
+  std::this_thread::sleep_for(std::chrono::microseconds(gapUs(gapSeries)));
+}
+
 bool callOnce(const BoardCall& call, WD_HANDLE board, WD_STATUS expect) {
   const Clock::time_point start = Clock::now();
   const WD_STATUS status = call.call(board);
@@ -100,19 +115,28 @@ bool callOnce(const BoardCall& call, WD_HANDLE board, WD_STATUS expect) {
 
 bool measure(const BoardCall& call, WD_HANDLE board, const Options& options, const std::string& provider) {
   for (long i = 0; i < options.warmup; ++i) {
+    pauseBeforeCall(options.gapMaxUs);
     if (!callOnce(call, board, options.expect)) return false;
   }
   std::vector<double> seconds;
   seconds.reserve(static_cast<std::size_t>(options.calls));
+  double pausedCpu = 0;
+  double paused = 0;
   const double cpuStart = processCpuSeconds();
   const Clock::time_point runStart = Clock::now();
   for (long i = 0; i < options.calls; ++i) {
+    const double pauseCpuStart = processCpuSeconds();
+    const Clock::time_point pauseStart = Clock::now();
+    pauseBeforeCall(options.gapMaxUs);
+    paused += std::chrono::duration<double>(Clock::now() - pauseStart).count();
+    pausedCpu += processCpuSeconds() - pauseCpuStart;
     const Clock::time_point start = Clock::now();
     if (!callOnce(call, board, options.expect)) return false;
     seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  const double total = std::chrono::duration<double>(Clock::now() - runStart).count();
-  const double cpu = processCpuSeconds() - cpuStart;
+  // The pauses are not the calls' cost.
+  const double total = std::chrono::duration<double>(Clock::now() - runStart).count() - paused;
+  const double cpu = processCpuSeconds() - cpuStart - pausedCpu;
   std::sort(seconds.begin(), seconds.end());
   std::printf(
       "{\"command\": \"%s\", \"status\": %d, \"request_bytes\": %u, \"reply_bytes\": %u, \"line_limit_s\": %.9f, "
@@ -130,7 +154,9 @@ bool measure(const BoardCall& call, WD_HANDLE board, const Options& options, con
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: end_to_end [--calls N] [--warmup N] [--expect STATUS] [--trace FILE] WD_COMMAND...\n");
+    std::fprintf(stderr,
+                 "usage: end_to_end [--calls N] [--warmup N] [--expect STATUS] [--trace FILE] [--gap-max-us U] "
+                 "WD_COMMAND...\n");
     return 2;
   }
   if (!options.tracePath.empty()) trace = std::fopen(options.tracePath.c_str(), "w");

@@ -2,16 +2,20 @@
 """Instructions per board call under callgrind, split into the library and the provider.
 
 Runs call_driver (the instant provider, so no system call and no wait) for each command with
-COUNT and 2 * COUNT calls, collecting only inside the WD_ function itself; the difference of
-the two runs divided by COUNT is one call, free of start-up, open and first-call (lazy binding)
-costs. What the FT_ calls cost, with everything they call, is the provider's share; the rest
-is the library's own, including any C library function it calls.
+COUNT and 2 * COUNT calls; the difference of the two runs divided by COUNT is one call, free of
+start-up, open and first-call (lazy binding) costs. Each count is run twice: collecting only
+inside the WD_ function (the whole call) and only inside the FT_ calls it makes (the provider's
+share, with everything they call). The rest is the library's own, including any C library
+function it calls. The provider's share is counted by callgrind itself, not read from
+callgrind_annotate's inclusive figures, which come out wrong for code built with debug info: there
+a function's code that was inlined from another file is listed apart, without its object.
 
     instructions_per_call.py CALL_DRIVER [--calls COUNT] [WD_COMMAND...]
 
 Prints one JSON line per command.
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import re
@@ -20,51 +24,64 @@ import sys
 import tempfile
 
 TOTAL = re.compile(r"^\s*([\d,]+)\s+\(100\.0%\)\s+PROGRAM TOTALS")
-FUNCTION = re.compile(r"^\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+[^:]*:(.*) \[(.*)\]\s*$")
+# "1,234 (12.3%)  file:function [object]"; the object is missing on the lines of inlined code.
+FUNCTION = re.compile(r"^\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+[^:\s]*:(.*?)(?: \[(.*)\])?\s*$")
 PROVIDER_CALLS = ("FT_Purge", "FT_Write", "FT_Read")
+PARALLEL_RUNS = 4
 
 
 def number(text):
     return int(text.replace(",", ""))
 
 
-def annotate(profile, inclusive):
-    out = subprocess.run(
-        ["callgrind_annotate", "--threshold=100", f"--inclusive={'yes' if inclusive else 'no'}", profile],
-        check=True, capture_output=True, text=True).stdout
+def self_costs(profile):
+    """The program total and each function's self cost by (function, object file)."""
+    out = subprocess.run(["callgrind_annotate", "--threshold=100", "--inclusive=no", "--auto=no", profile],
+                         check=True, capture_output=True, text=True).stdout
     total = 0
-    functions = {}
+    lines = []
+    objects = {}
     for line in out.splitlines():
         if match := TOTAL.match(line):
             total = number(match.group(1))
         elif match := FUNCTION.match(line):
-            functions[(match.group(2), os.path.basename(match.group(3)))] = number(match.group(1))
+            name, obj = match.group(2), match.group(3)
+            lines.append((name, obj, number(match.group(1))))
+            if obj:
+                objects[name] = os.path.basename(obj)
+    functions = {}
+    for name, obj, cost in lines:
+        key = (name, os.path.basename(obj) if obj else objects.get(name, "?"))
+        functions[key] = functions.get(key, 0) + cost
     return total, functions
 
 
-def profile(driver, command, calls, folder):
-    path = os.path.join(folder, f"{command}.{calls}.out")
-    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={path}", f"--toggle-collect={command}",
-                    driver, command, str(calls)], check=True, capture_output=True)
-    total, inclusive = annotate(path, True)
-    _, exclusive = annotate(path, False)
-    provider = sum(cost for (name, _), cost in inclusive.items() if name in PROVIDER_CALLS)
-    library_functions = {name: cost for (name, obj), cost in exclusive.items() if obj.startswith("libtarvik-int")}
-    return total, provider, library_functions
+def profile(driver, command, calls, collect, folder):
+    path = os.path.join(folder, f"{command}.{calls}.{collect[0]}.out")
+    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={path}"] +
+                   [f"--toggle-collect={name}" for name in collect] + [driver, command, str(calls)],
+                   check=True, capture_output=True)
+    return self_costs(path)
 
 
-def per_call(driver, command, calls, folder):
-    total1, provider1, functions1 = profile(driver, command, calls, folder)
-    total2, provider2, functions2 = profile(driver, command, 2 * calls, folder)
+def per_call(driver, command, calls, folder, pool):
+    runs = {(count, part): pool.submit(profile, driver, command, count, collect, folder)
+            for count in (calls, 2 * calls)
+            for part, collect in (("call", (command,)), ("provider", PROVIDER_CALLS))}
+    (total1, functions1), (total2, functions2) = runs[(calls, "call")].result(), runs[(2 * calls, "call")].result()
+    provider1, provider2 = runs[(calls, "provider")].result()[0], runs[(2 * calls, "provider")].result()[0]
     total = (total2 - total1) / calls
     provider = (provider2 - provider1) / calls
-    functions = {name: (functions2.get(name, 0) - functions1.get(name, 0)) / calls for name in functions2}
+    library_functions = {}
+    for (name, obj), cost in functions2.items():
+        if obj.startswith("libtarvik-int"):
+            library_functions[name] = library_functions.get(name, 0) + (cost - functions1.get((name, obj), 0)) / calls
     return {
         "instructions_per_call": round(total, 1),
         "library": round(total - provider, 1),
         "provider": round(provider, 1),
         "library_functions": {name: round(cost, 1) for name, cost in
-                              sorted(functions.items(), key=lambda item: -item[1]) if cost > 0},
+                              sorted(library_functions.items(), key=lambda item: -item[1]) if cost > 0},
     }
 
 
@@ -77,11 +94,12 @@ def main():
     listed = subprocess.run([args.driver, "--list"], check=True, capture_output=True, text=True).stdout
     frames = {name: (int(n), int(r)) for name, n, r in (line.split() for line in listed.splitlines())}
     commands = args.commands or list(frames)
-    with tempfile.TemporaryDirectory(prefix="tarvik-callgrind-") as folder:
+    with tempfile.TemporaryDirectory(prefix="tarvik-callgrind-") as folder, \
+            concurrent.futures.ThreadPoolExecutor(PARALLEL_RUNS) as pool:
         for command in commands:
             n, r = frames[command]
             row = {"command": command, "request_bytes": n + 3, "reply_bytes": r + 3}
-            row.update(per_call(args.driver, command, args.calls, folder))
+            row.update(per_call(args.driver, command, args.calls, folder, pool))
             print(json.dumps(row), flush=True)
     return 0
 

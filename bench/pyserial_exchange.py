@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The board exchange written the way many users would write it: Python and pyserial.
 
-Opens the port at 18468 baud with a 0.75 s read time-out, and per call writes the request
-frame, reads the R + 3 reply bytes and checks the count and the checksum. Prints one JSON line
-per command with the same fields as end_to_end, so the two can be set side by side.
+Opens the port at 18468 baud with a 0.75 s read time-out, and per call purges the input as the
+library does, writes the request frame, reads the R + 3 reply bytes and checks the count and the
+checksum. Prints one JSON line per command with the same fields as end_to_end, so the two can be
+set side by side.
 
     pyserial_exchange.py PORT [--calls N] [--warmup N] WD_COMMAND...
 """
@@ -14,29 +15,14 @@ import time
 
 import serial
 
-# The frames of read commands the library sends for these calls: code, parameter bytes, R.
-COMMANDS = {
-    "WD_GetDeviceInfo": (0x01, [], 61),
-    "WD_GetTempTickle": (0x02, [], 5),
-    "WD_GetWdogTimes": (0x04, [0] * 5, 9),
-    "WD_GetIpAddresses": (0x81, [0x81] + [0] * 16, 33),
-}
+from board_frames import COMMANDS, checksum, reply_bytes, request_frame
+
 LINE_BAUD = 18468
 
 
-def checksum(covered):
-    total = 1
-    for byte in covered:
-        total = (total + (byte ^ 0x35)) & 0xFF
-    return total
-
-
-def request_frame(code, parameters):
-    body = [len(parameters) + 1, code] + parameters
-    return bytes([0x01] + body + [checksum(body)])
-
-
 def call(port, frame, expected):
+    # The library purges what arrived since the last exchange before each request; so does this.
+    port.reset_input_buffer()
     port.write(frame)
     reply = port.read(expected)
     if len(reply) != expected:
@@ -46,9 +32,8 @@ def call(port, frame, expected):
 
 
 def measure(port, name, calls, warmup):
-    code, parameters, reply_length = COMMANDS[name]
-    frame = request_frame(code, parameters)
-    expected = reply_length + 3
+    frame = request_frame(name)
+    expected = reply_bytes(name)
     for _ in range(warmup):
         call(port, frame, expected)
     seconds = []

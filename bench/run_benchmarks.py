@@ -1,29 +1,37 @@
 #!/usr/bin/python3
-"""Runs every benchmark against a Release build and writes the results as JSON files.
+"""Runs every benchmark against a build and writes the results as JSON files.
 
     run_benchmarks.py BUILD_DIR RESULTS_DIR
 
-BUILD_DIR holds the library, our Linux provider, the simulator and the bench programs (scripts/bench
-builds them). Each measure goes to its own file in RESULTS_DIR, which write_report.py turns into
-docs/performance.md. Servers (the simulator, line_peer) are started here, their terminal taken from
-the one line they print, and stopped by their PID.
+BUILD_DIR holds the library, our Linux provider, the simulator and the bench programs, built as
+the package ships them (scripts/bench builds them). Each measure goes to its own file in
+RESULTS_DIR, which write_report.py turns into docs/performance.md. Servers (the simulator,
+line_peer) are started here, their terminal taken from the one line they print, and stopped by
+their PID.
 """
 import contextlib
 import json
 import os
 import platform
+import shlex
 import signal
 import subprocess
 import sys
 
+from board_frames import COMMANDS as BASELINE_COMMANDS, reply_bytes, request_frame
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-REPRESENTATIVE = ["WD_GetTempTickle", "WD_GetDeviceInfo", "WD_GetWdogTimes", "WD_GetIpAddresses"]
-ROUNDS = 5  # the fast end-to-end runs alternate between our stack and pyserial this many times
-FAST_CALLS = 2000
-PACED_CALLS = 20
+# The commands the C and Python baselines also exchange.
+REPRESENTATIVE = list(BASELINE_COMMANDS)
+ROUNDS = 15  # the fast end-to-end runs alternate between our stack and the baselines this many times
+FAST_CALLS = 1000
+PACED_CALLS = 200  # enough for the 90th percentile to mean something
 PACED_WARMUP = 2
 SILENT_CALLS = 8
 TRICKLE_CALLS = 5
+# The bridge's latency timer: its default, and the shortest its own driver accepts.
+LATENCY_TIMERS_MS = (16, 2)
+LATENCY_TIMER_COMMANDS = ["WD_GetTempTickle", "WD_GetDeviceInfo"]
 
 
 class Build:
@@ -55,12 +63,36 @@ def json_lines(text):
     return [json.loads(line) for line in text.splitlines() if line.strip()]
 
 
-def end_to_end(build, port, commands, calls, warmup=10, expect=0, trace=None):
+def end_to_end(build, port, commands, calls, warmup=10, expect=0, trace=None, gap_max_us=0):
     env = dict(os.environ, TARVIK_D2XX_PORT=port, LD_LIBRARY_PATH=build.linux_provider)
-    command = [build.program("end_to_end"), "--calls", str(calls), "--warmup", str(warmup), "--expect", str(expect)]
+    command = [build.program("end_to_end"), "--calls", str(calls), "--warmup", str(warmup), "--expect", str(expect),
+               "--gap-max-us", str(gap_max_us)]
     if trace:
         command += ["--trace", trace]
     return json_lines(subprocess.run(command + commands, env=env, check=True, capture_output=True, text=True).stdout)
+
+
+def traced_end_to_end(build, port, commands, calls, trace, **options):
+    """end_to_end, and each command's measured calls as (start_ns, end_ns) from its trace."""
+    rows = end_to_end(build, port, commands, calls, warmup=PACED_WARMUP, trace=trace, **options)
+    return rows, split_trace(read_trace(trace), commands, calls)
+
+
+def read_trace(path):
+    with open(path) as trace:
+        return [json.loads(line) for line in trace]
+
+
+def split_trace(calls, commands, measured):
+    """Each command ran its warm-up calls and then the measured ones, in the order of `commands`."""
+    per_command = PACED_WARMUP + measured
+    return {name: calls[i * per_command + PACED_WARMUP:(i + 1) * per_command] for i, name in enumerate(commands)}
+
+
+def termios_loop(build, port, name, calls, warmup=10, purge=False):
+    command = [build.program("termios_loop"), port, name, request_frame(name).hex(), str(reply_bytes(name)),
+               "--calls", str(calls), "--warmup", str(warmup)] + (["--purge"] if purge else [])
+    return json_lines(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
 
 
 def pyserial(port, commands, calls, warmup=10):
@@ -78,6 +110,38 @@ def write(results, name, rows):
     with open(os.path.join(results, name), "w") as out:
         json.dump(rows, out, indent=1)
     print(f"  wrote {name}", flush=True)
+
+
+def build_description(build):
+    """The build type, the compiler and the flags the library was compiled with, from the build tree."""
+    cache = {}
+    with open(os.path.join(build.root, "CMakeCache.txt")) as lines:
+        for line in lines:
+            if "=" in line and ":" in line.split("=", 1)[0] and not line.startswith(("//", "#")):
+                key, value = line.rstrip("\n").split("=", 1)
+                cache[key.split(":", 1)[0]] = value
+    flags = "?"
+    with contextlib.suppress(OSError, ValueError), open(os.path.join(build.root, "compile_commands.json")) as source:
+        for entry in json.load(source):
+            if "/src/" in entry["file"]:
+                words = shlex.split(entry["command"])[1:]
+                # What changes the code, not where its headers are or which file it is.
+                kept, skip = [], False
+                for word in words:
+                    if skip:
+                        skip = False
+                    elif word in ("-o", "-c", "-I", "-isystem"):
+                        skip = True
+                    elif not word.startswith(("-I", "-D", "-o")) and not word.endswith((".cpp", ".c")):
+                        kept.append(word)
+                flags = " ".join(kept)
+                break
+    return {
+        "build_type": cache.get("CMAKE_BUILD_TYPE", "?"),
+        "compiler": cache.get("CMAKE_CXX_COMPILER", "?"),
+        "library_flags": flags,
+        "lto": cache.get("CMAKE_INTERPROCEDURAL_OPTIMIZATION", ""),
+    }
 
 
 def machine():
@@ -103,7 +167,7 @@ def machine():
         "libc": platform.libc_ver()[1],
         "python": platform.python_version(),
         "valgrind": first_line(["valgrind", "--version"]),
-        "commit": first_line(["git", "-C", HERE, "rev-parse", "--short", "HEAD"]),
+        "commit": first_line(["git", "-C", HERE, "describe", "--always", "--dirty", "--abbrev=7"]),
         "load": os.getloadavg()[0],
     }
 
@@ -124,26 +188,41 @@ def instructions(build, results):
 
 
 def fast_end_to_end(build, results, commands):
-    print("end to end, simulator answering at once, against pyserial", flush=True)
-    ours, theirs = [], []
+    print("end to end, simulator answering at once, against the C loop and pyserial", flush=True)
+    ours, plain, purging, python = [], [], [], []
     with server([build.simulator]) as port:
         for round_number in range(ROUNDS):
             for row in end_to_end(build, port, REPRESENTATIVE, FAST_CALLS):
                 ours.append(dict(row, round=round_number))
+            for name in REPRESENTATIVE:
+                for row in termios_loop(build, port, name, FAST_CALLS):
+                    plain.append(dict(row, round=round_number))
+                for row in termios_loop(build, port, name, FAST_CALLS, purge=True):
+                    purging.append(dict(row, round=round_number))
             for row in pyserial(port, REPRESENTATIVE, FAST_CALLS):
-                theirs.append(dict(row, round=round_number))
+                python.append(dict(row, round=round_number))
         every = end_to_end(build, port, commands, FAST_CALLS // 2)
     write(results, "fast_library.json", ours)
-    write(results, "fast_pyserial.json", theirs)
+    write(results, "fast_termios.json", plain)
+    write(results, "fast_termios_purge.json", purging)
+    write(results, "fast_pyserial.json", python)
     write(results, "fast_all_commands.json", every)
+
+
+def durations_ms(calls):
+    return [(call["end_ns"] - call["start_ns"]) / 1e6 for call in calls]
 
 
 def paced_end_to_end(build, results, commands):
     print("end to end, simulator paced at the line's speed", flush=True)
     with server([build.simulator, "--pace"]) as port:
-        simulated = end_to_end(build, port, commands, PACED_CALLS, warmup=PACED_WARMUP)
+        simulated, calls = traced_end_to_end(build, port, commands, PACED_CALLS,
+                                             os.path.join(results, "paced_simulator.trace"))
+        plain = [row for name in REPRESENTATIVE for row in termios_loop(build, port, name, PACED_CALLS, PACED_WARMUP)]
         python = pyserial(port, REPRESENTATIVE, PACED_CALLS, warmup=PACED_WARMUP)
     write(results, "paced_simulator.json", simulated)
+    write(results, "paced_simulator_calls_ms.json", {name: durations_ms(c) for name, c in calls.items()})
+    write(results, "paced_termios.json", plain)
     write(results, "paced_pyserial.json", python)
 
     print("end to end, our own board pacing at the line's speed (the floor)", flush=True)
@@ -152,12 +231,27 @@ def paced_end_to_end(build, results, commands):
     with server([build.program("line_peer"), "--line", "--trace", peer_trace]) as port:
         peer = end_to_end(build, port, commands, PACED_CALLS, warmup=PACED_WARMUP, trace=host_trace)
     write(results, "paced_peer.json", peer)
-    with open(host_trace) as host, open(peer_trace) as board:
-        calls = [dict(json.loads(h), **json.loads(b)) for h, b in zip(host, board)]
-    # Each command ran warm-up calls and then the measured ones, in the order of `commands`.
-    per_command = PACED_WARMUP + PACED_CALLS
-    split = {name: calls[i * per_command + PACED_WARMUP:(i + 1) * per_command] for i, name in enumerate(commands)}
-    write(results, "paced_peer_calls.json", split)
+    calls = [dict(h, **b) for h, b in zip(read_trace(host_trace), read_trace(peer_trace))]
+    write(results, "paced_peer_calls.json", split_trace(calls, commands, PACED_CALLS))
+
+
+def latency_timer(build, results):
+    """A board behind a bridge with its latency timer at 16 and at 2 ms. Back to back, each call starts
+    right after the bridge let the last reply go, in step with its timer; spaced out at random, as a
+    host that calls now and then, it starts anywhere between two ticks."""
+    print("end to end, paced, behind a bridge's latency timer", flush=True)
+    rows, calls_ms = [], {}
+    for timer_ms in LATENCY_TIMERS_MS:
+        with server([build.simulator, "--pace", "--latency-timer", str(timer_ms)]) as port:
+            for spacing, gap_max_us in (("back to back", 0), ("spaced at random", timer_ms * 1000)):
+                trace = os.path.join(results, f"latency_timer_{timer_ms}.trace")
+                measured, calls = traced_end_to_end(build, port, LATENCY_TIMER_COMMANDS, PACED_CALLS, trace,
+                                                    gap_max_us=gap_max_us)
+                for row in measured:
+                    rows.append(dict(row, latency_timer_ms=timer_ms, spacing=spacing))
+                    calls_ms[f"{row['command']} {timer_ms} {spacing}"] = durations_ms(calls[row["command"]])
+    write(results, "latency_timer.json", rows)
+    write(results, "latency_timer_calls_ms.json", calls_ms)
 
 
 def time_outs(build, results):
@@ -182,12 +276,13 @@ def main():
     build = Build(sys.argv[1])
     results = sys.argv[2]
     os.makedirs(results, exist_ok=True)
-    write(results, "machine.json", machine())
+    write(results, "machine.json", dict(machine(), build=build_description(build)))
     commands = all_commands(build)
     library_cost(build, results)
     instructions(build, results)
     fast_end_to_end(build, results, commands)
     paced_end_to_end(build, results, commands)
+    latency_timer(build, results)
     time_outs(build, results)
     return 0
 

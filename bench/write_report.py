@@ -1,15 +1,26 @@
 #!/usr/bin/python3
-"""Turns the results of run_benchmarks.py into docs/performance.md (written to stdout).
+"""Turns the results of run_benchmarks.py into docs/performance.md (written to stdout), and draws
+its plots as SVG files into PLOT_DIR, which the page links by that folder's name.
 
-    write_report.py RESULTS_DIR > docs/performance.md
+    write_report.py RESULTS_DIR PLOT_DIR > docs/performance.md
+
+A benchmark that runs as a script of its own (scripts/bench lists them) adds its section through
+a module in bench/ named in EXTRA_SECTIONS: its function section(results_dir, plot_dir, plot_link)
+returns the section's Markdown, or None when its results are not there.
 """
+import importlib
 import json
 import math
 import os
 import statistics
 import sys
 
+import plots
+
 TIMEOUT_MS = 750.0
+LATENCY_TIMER_COMMANDS = ["WD_GetTempTickle", "WD_GetDeviceInfo"]
+# Modules of bench/ whose sections follow the time-outs, in this order.
+EXTRA_SECTIONS = []
 
 # What safety from many threads costs every call; the C library's share is in the library's count
 # but not in its table of functions, which lists the library's own.
@@ -56,12 +67,20 @@ def linear_fit(xs, ys):
 
 
 class Report:
-    def __init__(self, results):
+    def __init__(self, results, plot_dir):
+        self.results = results
+        self.plot_dir = plot_dir
         self.machine = load(results, "machine.json")
         self.library = load(results, "library_cost.json")
         self.instructions = load(results, "instructions.json")
         self.fast_ours = load(results, "fast_library.json")
         self.fast_theirs = load(results, "fast_pyserial.json")
+        self.fast_plain = load(results, "fast_termios.json")
+        self.fast_purging = load(results, "fast_termios_purge.json")
+        self.paced_plain = load(results, "paced_termios.json")
+        self.paced_sim_calls = load(results, "paced_simulator_calls_ms.json")
+        self.latency_timer = load(results, "latency_timer.json")
+        self.latency_timer_calls = load(results, "latency_timer_calls_ms.json")
         self.fast_all = load(results, "fast_all_commands.json")
         self.paced_sim = load(results, "paced_simulator.json")
         self.paced_py = load(results, "paced_pyserial.json")
@@ -74,6 +93,11 @@ class Report:
 
     def add(self, text=""):
         self.out.append(text)
+
+    def plot(self, name, draw, *args):
+        """Draws a plot into the plot folder; returns its Markdown link, relative to the page."""
+        draw(*args, os.path.join(self.plot_dir, name))
+        return f"![{name}]({os.path.basename(os.path.normpath(self.plot_dir))}/{name})"
 
     # --- the figures -------------------------------------------------------------------------
 
@@ -98,6 +122,19 @@ class Report:
     def ratios(self, rows):
         return {r["command"]: r["median_s"] / r["line_limit_s"] for r in rows}
 
+    def cpu_ratio(self, command, baseline=None):
+        """CPU per call through the library and our provider over the minimal C loop's, unpaced."""
+        baseline = self.fast_plain if baseline is None else baseline
+        return self.cpu_per_call_us(self.fast_ours, command) / self.cpu_per_call_us(baseline, command)
+
+    def round_ratios(self, command, baseline):
+        """Ours over the baseline's CPU per call, round by round: how far one round may mislead."""
+        cpu = lambda r: r["cpu_s"] / r["calls"]  # noqa: E731
+        return [a / b for a, b in zip(rounds(self.fast_ours, command, cpu), rounds(baseline, command, cpu))]
+
+    def timer_rows(self, spacing):
+        return {(r["command"], r["latency_timer_ms"]): r for r in self.latency_timer if r["spacing"] == spacing}
+
     def decomposition(self, command):
         calls = self.peer_calls[command]
         return {
@@ -119,9 +156,14 @@ class Report:
                  "byte, a call that moves N+3 request and R+3 reply bytes cannot finish in less than "
                  "(N+3 + R+3) × 10 / 18468 s. Everything the library and the provider add on top is our cost.")
         self.add()
+        b = m["build"]
         self.add(f"Written by `scripts/bench` at commit `{m['commit']}`. No figure here is a pass or a fail: the "
                  "absolute times belong to this machine on this day; read the ratios and the instruction counts, "
                  "which carry over.")
+        self.add()
+        self.add(f"Every figure comes from the build the package ships: the `default` preset, CMake build type "
+                 f"`{b['build_type']}`, `{os.path.basename(b['compiler'])}`; the library compiled with "
+                 f"`{b['library_flags']}`" + (f", link-time optimisation `{b['lto']}`" if b["lto"] else "") + ".")
         self.add()
         self.add("## Machine")
         self.add()
@@ -150,19 +192,33 @@ class Report:
         self.add(f"- Heap allocations per call: **{fmt(allocations, 0)}** in every one of the {len(lib)} board "
                  "commands (the largest count over all of them).")
         for name in ("WD_GetTempTickle", "WD_GetDeviceInfo"):
-            ours = self.calls_per_second(self.fast_ours, name)
-            theirs = self.calls_per_second(self.fast_theirs, name)
-            self.add(f"- End to end with the simulator answering at once, `{name}`: **{fmt(ours, 0)}** calls/s "
-                     f"through the library and our Linux provider, {fmt(theirs, 0)} calls/s with pyserial: "
-                     f"**{fmt(ours / theirs, 2)}×**; host CPU per call {fmt(self.cpu_per_call_us(self.fast_ours, name))} µs "
-                     f"against {fmt(self.cpu_per_call_us(self.fast_theirs, name))} µs.")
+            self.add(f"- End to end with the simulator answering at once, `{name}`: host CPU per call "
+                     f"**{fmt(self.cpu_ratio(name), 2)}×** a minimal C loop on termios in the same run "
+                     f"({fmt(self.cpu_per_call_us(self.fast_ours, name))} µs against "
+                     f"{fmt(self.cpu_per_call_us(self.fast_plain, name))} µs), "
+                     f"**{fmt(self.cpu_ratio(name, self.fast_purging), 2)}×** the same loop with the library's "
+                     f"purge ({fmt(self.cpu_per_call_us(self.fast_purging, name))} µs).")
         self.add(f"- Paced at the line's speed: latency / line limit **{fmt(sim['WD_GetTempTickle'], 3)}** for "
                  f"`WD_GetTempTickle`, **{fmt(sim['WD_GetDeviceInfo'], 3)}** for `WD_GetDeviceInfo`; "
                  f"{fmt(min(sim.values()), 3)} to {fmt(max(sim.values()), 3)} over all {len(sim)} commands.")
+        paced_cpu = by_command(self.paced_sim)["WD_GetDeviceInfo"]
+        plain_cpu = by_command(self.paced_plain)["WD_GetDeviceInfo"]
+        self.add(f"- Paced, host CPU per `WD_GetDeviceInfo`: **{fmt(paced_cpu['cpu_s'] / paced_cpu['calls'] * 1e6, 0)} µs**"
+                 f", against {fmt(plain_cpu['cpu_s'] / plain_cpu['calls'] * 1e6, 0)} µs for the C loop that wakes "
+                 "for every byte.")
+        spaced = self.timer_rows("spaced at random")
+        for name in LATENCY_TIMER_COMMANDS:
+            cells = [f"{fmt(spaced[(name, t)]['median_s'] / spaced[(name, t)]['line_limit_s'], 3)} with {t} ms"
+                     for t in self.timers()]
+            self.add(f"- Behind a bridge's latency timer, `{name}` called now and then: latency / line limit "
+                     + ", ".join(f"**{c}**" for c in cells) + ".")
         for row in silent:
             self.add(f"- A silent board, `{row['command']}`: **{fmt(row['median_s'] * 1e3, 2)} ms** (median of "
                      f"{row['calls']}; longest {fmt(row['max_s'] * 1e3, 2)} ms), status {row['status']}.")
         self.add()
+
+    def timers(self):
+        return list(dict.fromkeys(r["latency_timer_ms"] for r in self.latency_timer))
 
     def library_section(self):
         lib = self.library_rows()
@@ -188,10 +244,13 @@ class Report:
     def instructions_section(self):
         self.add("## 2. Instructions per call")
         self.add()
+        b = self.machine["build"]
         self.add("`valgrind --tool=callgrind` on `bench/call_driver` (the instant provider again), collecting only "
                  "inside the `WD_` function, run with 1000 and 2000 calls: the difference over 1000 is one call, "
                  "free of start-up, open and lazy binding. The provider's share is everything under its FT_ "
-                 "calls; the library's is the rest, C library functions it calls included.")
+                 "calls, counted in runs of their own that collect only inside them; the library's is the rest, "
+                 f"C library functions it calls included. The library is the shipped build (`{b['build_type']}`, "
+                 f"`{b['library_flags']}`): these are the instructions a user's program runs.")
         self.add()
         rows = [[f"`{r['command']}`", r["request_bytes"] + r["reply_bytes"], fmt(r["library"], 0),
                  fmt(r["provider"], 0), fmt(r["instructions_per_call"], 0)] for r in self.instructions]
@@ -218,12 +277,40 @@ class Report:
         self.add()
         self.add("`bench/end_to_end` calls through the library and our Linux provider (`providers/linux`, chosen "
                  "with `LD_LIBRARY_PATH`) on the simulator's pseudo-terminal (`tarvik-boardsim`, found through "
-                 "`TARVIK_D2XX_PORT`). In the same run and on the same terminal, `bench/pyserial_exchange.py` does "
-                 "the exchange the way many users would write it: pyserial at 18468 baud, a 0.75 s time-out, write "
-                 "the frame, read R+3 bytes, check the checksum. The two alternate for "
+                 "`TARVIK_D2XX_PORT`). In the same run and on the same terminal, two baselines: "
+                 "`bench/termios_loop.c`, the exchange at its plainest in C on termios (write the request, poll, "
+                 "read the reply: three system calls, no purge, no time-out bookkeeping), and "
+                 "`bench/pyserial_exchange.py`, the exchange the way many users would write it: pyserial at 18468 "
+                 "baud, a 0.75 s time-out, purge the input as the library does, write the frame, read R+3 bytes, "
+                 "check the checksum. The three alternate for "
                  f"{len(set(r['round'] for r in self.fast_ours))} rounds of {self.fast_ours[0]['calls']} calls per "
-                 "command; the table gives the medians over the rounds. Host CPU is the calling process's user "
+                 "command; the tables give the medians over the rounds. Host CPU is the calling process's user "
                  "and system time.")
+        self.add()
+        rows = []
+        for name in self.representative:
+            spread = self.round_ratios(name, self.fast_plain)
+            rows.append([f"`{name}`", fmt(self.cpu_per_call_us(self.fast_ours, name)),
+                         fmt(self.cpu_per_call_us(self.fast_plain, name)),
+                         fmt(self.cpu_per_call_us(self.fast_purging, name)), fmt(self.cpu_ratio(name), 3),
+                         f"{fmt(min(spread), 2)} to {fmt(max(spread), 2)}",
+                         fmt(self.cpu_ratio(name, self.fast_purging), 3),
+                         fmt(self.calls_per_second(self.fast_ours, name), 0),
+                         fmt(self.calls_per_second(self.fast_plain, name), 0)])
+        self.add(table(["Command", "Ours: CPU µs/call", "C loop: CPU µs/call", "C loop with purge: CPU µs/call",
+                        "CPU ratio (ours/C)", "Ratio, round by round", "CPU ratio (ours/C with purge)",
+                        "Ours: calls/s", "C loop: calls/s"], rows))
+        self.add("Our provider makes four system calls per exchange: the purge the library asks for (`TCFLSH`), "
+                 "the write, one `ppoll` and one read; the C loop three. The first ratio is that purge and the "
+                 "library's and the provider's own work (sections 1 and 2); the second, against the C loop "
+                 "making the same purge, the library's and the provider's work alone. The purge by itself, the "
+                 "C loop with it less the C loop without, costs "
+                 + ", ".join(f"{fmt(self.cpu_per_call_us(self.fast_purging, n) - self.cpu_per_call_us(self.fast_plain, n), 2)}"
+                             f" µs for `{n}`" for n in self.representative[:2])
+                 + ". The rounds are short and many, alternating, since other work on the machine moves a single "
+                 "round's figure a lot.")
+        self.add()
+        self.add("Against pyserial:")
         self.add()
         rows = []
         for name in self.representative:
@@ -260,13 +347,33 @@ class Report:
                          fmt(py[name], 3) if name in py else ""])
         self.add(table(["Command", "Bytes", "Line limit ms", "Simulator: median ms", "Ratio", "Ratio at 90th pct",
                         "µs over", "Our peer: ratio", "pyserial: ratio"], rows))
+        limits = {r["command"]: r["line_limit_s"] * 1e3 for r in self.paced_sim}
+        self.add(self.plot("paced-latency.svg", plots.paced_ratios, self.paced_sim_calls, limits))
+        self.add()
+        self.add("Host CPU per paced call. Our provider waits for the whole reply with `VMIN` set to the bytes "
+                 "still missing, which a tty's `poll` honours: it returns to the program once per reply. The C "
+                 "loop (raw mode, `VMIN` 1) returns from `poll` and reads at every byte, as a reader that wakes "
+                 "per byte does; the kernel still wakes ours briefly at each byte to see that the reply is not "
+                 "complete yet.")
+        self.add()
+        plain = by_command(self.paced_plain)
+        rows = []
+        for name in self.representative:
+            ours = by_command(self.paced_sim)[name]
+            theirs = plain[name]
+            ours_us, theirs_us = ours["cpu_s"] / ours["calls"] * 1e6, theirs["cpu_s"] / theirs["calls"] * 1e6
+            rows.append([f"`{name}`", ours["reply_bytes"], fmt(ours_us), fmt(theirs_us), fmt(ours_us / theirs_us, 2),
+                         fmt(ours["median_s"] / ours["line_limit_s"], 3),
+                         fmt(theirs["median_s"] / theirs["line_limit_s"], 3)])
+        self.add(table(["Command", "Reply bytes", "Ours: CPU µs/call", "C loop, a wake-up per byte: CPU µs/call",
+                        "CPU ratio", "Ours: latency ratio", "C loop: latency ratio"], rows))
         over_sim = [(r["median_s"] - r["line_limit_s"]) * 1e6 for r in self.paced_sim]
         over_peer = [(r["median_s"] - r["line_limit_s"]) * 1e6 for r in self.paced_peer]
         xs = [r["request_bytes"] + r["reply_bytes"] for r in self.paced_sim]
         base, per_byte = linear_fit(xs, over_sim)
         self.add(f"The time over the line is a constant: {fmt(median(over_sim), 0)} µs (median over the commands) "
                  f"with the simulator, {fmt(median(over_peer), 0)} µs with our own peer; fitted against the frame "
-                 f"length it grows by {fmt(per_byte, 2)} µs a byte, nothing next to the line's 541.5 µs. So the "
+                 f"length it changes by {fmt(per_byte, 2)} µs a byte, nothing next to the line's 541.5 µs. So the "
                  "ratio is worst for the shortest frames.")
         self.add()
         self.add("Where the time over the line goes, from the clocks of both sides (the host's calls and our peer "
@@ -298,7 +405,7 @@ class Report:
             self.add()
 
     def time_out_section(self):
-        self.add("## 5. Time-outs")
+        self.add("## 6. Time-outs")
         self.add()
         self.add("The library sets 750 ms for the read. A silent board is the simulator with `--fault silent`; a "
                  "trickling board is `bench/line_peer --trickle-us U`, which sends one reply byte every U µs from "
@@ -324,10 +431,56 @@ class Report:
                      "after the 750 ms when this was measured.")
             self.add()
 
+    def latency_timer_section(self):
+        timers = self.timers()
+        self.add("## 5. Behind a bridge's latency timer")
+        self.add()
+        self.add("A real board sits behind a USB bridge that hands received bytes to the host when a 62-byte "
+                 "packet is full or when its latency timer runs out; the timer restarts with every packet, the "
+                 "empty ones of an idle bridge included, so it ticks on steadily. `tarvik-boardsim --pace "
+                 "--latency-timer MS` models that. "
+                 f"{timers[0]} ms is the chip's default, {timers[-1]} ms the shortest its own driver accepts, which "
+                 "the library asks for. Back to back, each call starts right after the bridge let the last reply "
+                 "go, so calls fall in step with the timer and each takes a whole number of ticks; spaced at "
+                 "random (a pause of up to one timer period before each call, not counted), a call starts anywhere "
+                 "between two ticks, as a host's calls now and then do. "
+                 f"{self.latency_timer[0]['calls']} calls per row; ratios to the line limit.")
+        self.add()
+        rows = []
+        for spacing in ("spaced at random", "back to back"):
+            by_key = self.timer_rows(spacing)
+            for name in LATENCY_TIMER_COMMANDS:
+                for t in timers:
+                    r = by_key[(name, t)]
+                    limit = r["line_limit_s"]
+                    rows.append([f"`{name}`", spacing, t, fmt(limit * 1e3, 3), fmt(r["median_s"] * 1e3, 3),
+                                 fmt(r["median_s"] / limit, 3), fmt(r["p90_s"] / limit, 3),
+                                 fmt(r["max_s"] / limit, 3), fmt(r["cpu_s"] / r["calls"] * 1e6, 0)])
+        self.add(table(["Command", "Calls", "Timer ms", "Line limit ms", "Median ms", "Ratio", "Ratio at 90th pct",
+                        "Longest / limit", "CPU µs/call"], rows))
+        limits = {r["command"]: r["line_limit_s"] * 1e3 for r in self.latency_timer}
+        self.add(self.plot("latency-timer.svg", plots.latency_timer, self.latency_timer_calls, limits, timers,
+                           ["spaced at random", "back to back"]))
+        self.add()
+        self.add("A short reply waits for the next tick: on average half a period, a whole one at worst. Back to "
+                 "back, `WD_GetTempTickle`'s 6.5 ms of line take the next whole number of ticks. A long reply goes "
+                 "out in pieces at the ticks while it comes in, so only its last piece waits. With the short "
+                 "timer the bridge sends more, smaller packets, and the host wakes at each one.")
+        self.add()
+
+    def extra_sections(self):
+        for module_name in EXTRA_SECTIONS:
+            text = importlib.import_module(module_name).section(self.results, self.plot_dir,
+                                                                os.path.basename(os.path.normpath(self.plot_dir)))
+            if text:
+                self.add(text.rstrip())
+                self.add()
+
     def reproduce(self):
         self.add("## How to reproduce")
         self.add()
-        self.add("```sh\nscripts/bench            # builds build/bench (Release), runs everything, rewrites this file\n```")
+        self.add("```sh\nscripts/bench            # builds build/bench (the default preset's build), runs everything, "
+                 "rewrites this file\n```")
         self.add()
         self.add("The pieces on their own, from a build in `build/bench`:")
         self.add()
@@ -338,11 +491,13 @@ class Report:
                  "TARVIK_D2XX_PORT=/dev/pts/3 LD_LIBRARY_PATH=build/bench/providers/linux \\\n"
                  "  build/bench/bench/end_to_end --calls 20 WD_GetTempTickle WD_GetDeviceInfo  # 3 to 5\n"
                  "bench/pyserial_exchange.py /dev/pts/3 --calls 20 WD_GetTempTickle        # 3 and 4\n"
+                 "build/bench/bench/termios_loop /dev/pts/3 WD_GetTempTickle 0101026C 8     # 3 and 4: the C loop\n"
+                 "build/bench/sim/tarvik-boardsim --pace --latency-timer 2 &                # 5\n"
                  "build/bench/bench/line_peer --line         # our own board: --line, or --trickle-us 5000\n"
                  "```")
         self.add()
         self.add("`bench/run_benchmarks.py BUILD RESULTS` runs them all and keeps the raw figures as JSON in "
-                 "RESULTS; `bench/write_report.py RESULTS` writes this page from them.")
+                 "RESULTS; `bench/write_report.py RESULTS docs/performance` writes this page from them, and its plots.")
 
     def render(self):
         self.header()
@@ -351,16 +506,19 @@ class Report:
         self.instructions_section()
         self.fast_section()
         self.paced_section()
+        self.latency_timer_section()
         self.time_out_section()
+        self.extra_sections()
         self.reproduce()
         return "\n".join(self.out).rstrip() + "\n"
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    sys.stdout.write(Report(sys.argv[1]).render())
+    os.makedirs(sys.argv[2], exist_ok=True)
+    sys.stdout.write(Report(sys.argv[1], sys.argv[2]).render())
     return 0
 
 

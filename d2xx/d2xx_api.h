@@ -67,6 +67,8 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetRts(FT_HANDLE handle);
 /* How long the bridge holds back a short packet of received bytes, in milliseconds (2 to 255). */
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latencyMs);
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_ClrRts(FT_HANDLE handle);
+/* How long the bridge holds back received bytes that do not fill a USB packet, 2 to 255 ms. */
+D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs);
 
 /* Both return FT_OK with a short count when the time-out ran out before length bytes moved. */
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* written);

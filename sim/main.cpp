@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -104,6 +105,12 @@ int run(int argc, char** argv) {
                  "Keep the non-volatile settings in this JSON file: read at start, rewritten after each change")
       ->type_name("FILE");
   app.add_flag("--pace", options.pace, "Pace replies at the board's 18468 baud, 10 bits per byte");
+  unsigned latencyTimerMs = 0;
+  app.add_option("--latency-timer", latencyTimerMs,
+                 "Hold reply bytes as the USB bridge does: until MS milliseconds have passed since its last packet, "
+                 "or a 62-byte packet is full")
+      ->type_name("MS")
+      ->check(CLI::Range(1u, 255u));
   app.add_option("--fault", faultName, "Fault to put on the line")
       ->type_name("MODE")
       ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFaultModeNames), std::end(kFaultModeNames))))
@@ -123,6 +130,7 @@ int run(int argc, char** argv) {
     return app.exit(error) == 0 ? 0 : kExitUsage;
   }
 
+  if (latencyTimerMs > 0) options.latencyTimer = std::chrono::milliseconds(latencyTimerMs);
   options.fault.mode = parseFaultMode(faultName).value_or(FaultMode::None);
   return serve(options, linkPath);
 }

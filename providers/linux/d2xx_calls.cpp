@@ -94,6 +94,10 @@ FT_STATUS FT_ClrRts(FT_HANDLE handle) {
   return on_port(handle, [](Port& port) { return tarvik::provider::set_rts(port, false); });
 }
 
+FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs) {
+  return on_port(handle, [&](Port& port) { return tarvik::provider::set_latency_timer(port, timerMs); });
+}
+
 FT_STATUS FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* written) {
   if (written == nullptr || (buffer == nullptr && length > 0)) return FT_INVALID_PARAMETER;
   *written = 0;

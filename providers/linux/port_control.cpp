@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "interrupted.h"
+#include "latency_timer.h"
 #include "termios2_line.h"
 
 namespace tarvik::provider {
@@ -14,6 +15,7 @@ namespace {
 
 FT_STATUS change_line(Port& port, const LineSettings& wanted, FT_STATUS refused) {
   const LineApplied applied = apply_line_settings(port.fd, wanted);
+  port.read_minimum = 0;
   if (applied.error == EINVAL) return refused;
   if (applied.error != 0) return io_failure(port, applied.error);
   if (!baud_close_enough(wanted.baud, applied.actual_baud)) {
@@ -61,6 +63,13 @@ FT_STATUS purge(Port& port, uint32_t mask) {
   if (mask == FT_PURGE_RX) queues = TCIFLUSH;
   if (mask == FT_PURGE_TX) queues = TCOFLUSH;
   if (again_while_interrupted([&] { return tcflush(port.fd, queues); }) < 0) return io_failure(port, errno);
+  return FT_OK;
+}
+
+FT_STATUS set_latency_timer(Port& port, uint8_t ms) {
+  constexpr uint8_t kShortestMs = 2;
+  if (ms < kShortestMs) return FT_INVALID_PARAMETER;
+  if (const int error = set_latency_timer(port.fd, port.sysfs_root, ms); error != 0) return io_failure(port, error);
   return FT_OK;
 }
 

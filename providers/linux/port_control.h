@@ -17,6 +17,10 @@ FT_STATUS set_flow_control(Port& port, uint16_t flow, uint8_t xon, uint8_t xoff)
 // mask: FT_PURGE_RX and/or FT_PURGE_TX; any other bit is FT_INVALID_PARAMETER.
 FT_STATUS purge(Port& port, uint32_t mask);
 
+// ms: 2 to 255, what D2XX accepts, else FT_INVALID_PARAMETER. A port without a latency timer (a
+// pseudo-terminal) has none to set: that is not an error.
+FT_STATUS set_latency_timer(Port& port, uint8_t ms);
+
 // A port without modem lines (a pseudo-terminal) has no RTS to drive: that is not an error.
 FT_STATUS set_rts(Port& port, bool asserted);
 

@@ -59,6 +59,7 @@ FT_STATUS open_path(const OpenSettings& settings, const std::string& path, Port&
   ioctl(fd, TIOCEXCL, nullptr);
   port = Port{};
   port.fd = fd;
+  port.sysfs_root = settings.sysfs_root;
   if (const LineApplied applied = apply_line_settings(fd, port.line); applied.error != 0) {
     close_port(port);
     return explain.fail(FT_DEVICE_NOT_OPENED, path + " is not a serial port: " + std::strerror(applied.error));

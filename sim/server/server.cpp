@@ -46,12 +46,13 @@ Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::os
       departures_(port.farEnd()),
       saved_(board.state().nv) {
   if (!departures_.problem().empty()) log_ << "tarvik-boardsim: " << departures_.problem() << std::endl;
+  if (options_.latencyTimer) bridge_.emplace(*options_.latencyTimer, monotonicNow());
 }
 
 void Server::run(int stopFd) {
   // The kernel may end a timed wait up to the timer slack (50 us by default) late; paced bytes
   // should leave on time.
-  if (options_.pace) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  if (options_.pace || bridge_) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   for (;;) {
     Nanos now = monotonicNow();
     sendDue(now);
@@ -62,6 +63,9 @@ void Server::run(int stopFd) {
 
     std::optional<Nanos> deadline;
     if (!outbox_.empty()) deadline = outbox_.front().due;
+    if (const std::optional<Nanos> packet = bridge_ ? bridge_->nextPacket() : std::nullopt) {
+      if (!deadline || *packet < *deadline) deadline = packet;
+    }
     if (parser_.hasPending() && (!deadline || lastRx_ + kQuietLine < *deadline)) deadline = lastRx_ + kQuietLine;
 
     std::array<pollfd, 3> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}, {departures_.fd(), POLLIN, 0}}};
@@ -137,20 +141,30 @@ void Server::queue(const Bytes& bytes, const Bytes& trailing, Nanos earliest, co
   outbox_.push_back({due.back(), std::move(last), logLine});
 }
 
+// The log line of bytes goes out when they leave the line; with a bridge they may wait there a little longer.
 void Server::sendDue(Nanos now) {
   while (!outbox_.empty() && outbox_.front().due <= now) {
     const Outgoing& out = outbox_.front();
-    std::size_t sent = 0;
-    while (sent < out.bytes.size()) {
-      ssize_t n = ::write(port_.boardFd(), out.bytes.data() + sent, out.bytes.size() - sent);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // nobody is draining the line: the rest is lost, as on a real wire
-      sent += static_cast<std::size_t>(n);
+    if (bridge_) {
+      bridge_->receive(out.bytes, out.due);
+    } else {
+      writeToHost(out.bytes);
     }
     if (options_.log && !out.logLine.empty()) log_ << out.logLine << std::endl;
-    if (sent < out.bytes.size()) log_ << "-- line full, " << out.bytes.size() - sent << " bytes lost" << std::endl;
     outbox_.pop_front();
   }
+  if (bridge_) writeToHost(bridge_->takeSent(now));
+}
+
+void Server::writeToHost(const Bytes& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = ::write(port_.boardFd(), bytes.data() + sent, bytes.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // nobody is draining the line: the rest is lost, as on a real wire
+    sent += static_cast<std::size_t>(n);
+  }
+  if (sent < bytes.size()) log_ << "-- line full, " << bytes.size() - sent << " bytes lost" << std::endl;
 }
 
 void Server::takeInDepartures() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "server/host_departures.h"
 #include "server/line_pacer.h"
 #include "server/pty_port.h"
+#include "server/usb_bridge.h"
 
 namespace tarvik::sim {
 
@@ -19,7 +21,8 @@ struct ServerOptions {
   bool pace = false;
   FaultPlan fault;
   bool log = false;
-  std::string statePath;  // empty: the settings are not kept
+  std::string statePath;              // empty: the settings are not kept
+  std::optional<Nanos> latencyTimer;  // set: reply bytes wait in the bridge as on a real one
 };
 
 // How long the line must stay quiet before an incomplete frame is given up.
@@ -52,6 +55,7 @@ class Server {
   // Schedules `bytes` at the line's pace, with `trailing` sent straight after the last of them.
   void queue(const Bytes& bytes, const Bytes& trailing, Nanos earliest, const std::string& logLine);
   void sendDue(Nanos now);
+  void writeToHost(const Bytes& bytes);
   void saveIfChanged();
   void takeInDepartures();
 
@@ -62,6 +66,7 @@ class Server {
   FrameParser parser_;
   LinePacer pacer_;
   HostDepartures departures_;
+  std::optional<UsbBridge> bridge_;
   std::deque<Outgoing> outbox_;
   std::uint64_t requests_ = 0;
   std::size_t droppedLogged_ = 0;

@@ -120,6 +120,24 @@ TEST_F(OpenByName, OpensTheMatchingPortAndLowersItsLatencyTimer) {
   EXPECT_EQ(FT_Close(handle), FT_OK);
 }
 
+TEST_F(OpenByName, LatencyTimerIsSetToWhatTheHostAsksWithinD2xxRange) {
+  FT_HANDLE handle = nullptr;
+  ASSERT_EQ(open(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_OK);
+  for (const uint8_t ms : {uint8_t{2}, uint8_t{16}, uint8_t{255}}) {
+    SCOPED_TRACE(std::to_string(ms) + " ms");
+    EXPECT_EQ(FT_SetLatencyTimer(handle, ms), FT_OK);
+    EXPECT_EQ(read_file(board_port_ / "latency_timer"), std::to_string(ms) + "\n");
+  }
+  // D2XX takes 2 to 255 ms; what the host may not ask for leaves the timer as it was.
+  for (const uint8_t ms : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(std::to_string(ms) + " ms");
+    EXPECT_EQ(FT_SetLatencyTimer(handle, ms), FT_INVALID_PARAMETER);
+    EXPECT_EQ(read_file(board_port_ / "latency_timer"), "255\n");
+  }
+  EXPECT_EQ(FT_Close(handle), FT_OK);
+  EXPECT_EQ(FT_SetLatencyTimer(handle, 2), FT_INVALID_HANDLE);
+}
+
 TEST_F(OpenByName, RefusesWhatFindsNoneOrSeveralPorts) {
   struct Case {
     uint32_t flags;

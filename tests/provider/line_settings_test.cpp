@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 
 #include <string>
+#include <vector>
 
 #include "d2xx_api.h"
 #include "pty_peer.h"
@@ -127,6 +128,36 @@ TEST_F(LineSettings, ValuesD2xxDoesNotDefineAreRefusedAndChangeNothing) {
 TEST_F(LineSettings, RtsOnAPortWithoutModemLinesIsNoError) {
   EXPECT_EQ(FT_SetRts(port_.handle()), FT_OK);
   EXPECT_EQ(FT_ClrRts(port_.handle()), FT_OK);
+}
+
+// A pseudo-terminal has no bridge holding bytes back: nothing to set, and no error.
+TEST_F(LineSettings, LatencyTimerOnAPortWithoutOneIsNoError) {
+  EXPECT_EQ(FT_SetLatencyTimer(port_.handle(), 2), FT_OK);
+  EXPECT_EQ(FT_SetLatencyTimer(port_.handle(), 1), FT_INVALID_PARAMETER);
+}
+
+// A read raises VMIN to wait for its whole length; a change of the line settings puts it back to 1,
+// and the next read must still wait for its whole length and no more.
+TEST_F(LineSettings, ReadsWaitForTheirWholeLengthAcrossChangesOfTheLine) {
+  const FT_HANDLE h = port_.handle();
+  ASSERT_EQ(FT_SetTimeouts(h, 2000, 2000), FT_OK);
+  for (const uint32_t length : {8u, 3u, 300u}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    ASSERT_EQ(FT_SetBaudRate(h, 18468), FT_OK);
+    std::vector<uint8_t> sent(length);
+    for (uint32_t i = 0; i < length; ++i) sent[i] = static_cast<uint8_t>(i);
+    peer_.send(sent);
+    peer_.send({0xEE});  // the start of whatever comes next stays queued
+    std::vector<uint8_t> buffer(length + 1, 0);
+    uint32_t received = 0;
+    EXPECT_EQ(FT_Read(h, buffer.data(), length, &received), FT_OK);
+    EXPECT_EQ(received, length);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + length), sent);
+    uint8_t next = 0;
+    EXPECT_EQ(FT_Read(h, &next, 1, &received), FT_OK);
+    EXPECT_EQ(received, 1u);
+    EXPECT_EQ(next, 0xEE);
+  }
 }
 
 TEST(BaudTolerance, DriverMayRoundByThreePercentAtMost) {

@@ -71,6 +71,7 @@ void expect_every_call_fails_with_io_error(FT_HANDLE h) {
   EXPECT_EQ(FT_SetFlowControl(h, FT_FLOW_NONE, 0, 0), FT_IO_ERROR);
   EXPECT_EQ(FT_SetRts(h), FT_IO_ERROR);
   EXPECT_EQ(FT_ClrRts(h), FT_IO_ERROR);
+  EXPECT_EQ(FT_SetLatencyTimer(h, 2), FT_IO_ERROR);
 }
 
 class Unplug : public ::testing::Test {

@@ -115,6 +115,21 @@ TEST_F(ReadWrite, CompleteReplyReturnsAtOnceAndRequestReachesThePeer) {
   EXPECT_EQ(reply[7], 8);
 }
 
+// The read waits for its whole length at once; what came by the time-out is still handed over.
+TEST_F(ReadWrite, ShortReplyIsReadAtTheTimeOut) {
+  peer_.send({0x01, 0x01, 0xF1, 0xF9});
+  uint8_t reply[8] = {};
+  uint32_t received = 0;
+  const int64_t start = now_ns();
+  EXPECT_EQ(FT_Read(handle(), reply, sizeof reply, &received), FT_OK);
+  const int64_t took = elapsed_ms_since(start);
+  EXPECT_EQ(received, 4u);
+  EXPECT_EQ(reply[2], 0xF1);
+  EXPECT_EQ(reply[3], 0xF9);
+  EXPECT_GE(took, kEarliestMs);
+  EXPECT_LE(took, kLatestMs);
+}
+
 TEST_F(ReadWrite, NoTimeOutWaitsUntilTheReadIsComplete) {
   ASSERT_EQ(FT_SetTimeouts(handle(), 0, 0), FT_OK);
   uint8_t reply[4] = {};
