@@ -64,8 +64,6 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint
                                                           uint8_t parity);
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon, uint8_t xoff);
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetRts(FT_HANDLE handle);
-/* How long the bridge holds back a short packet of received bytes, in milliseconds (2 to 255). */
-D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latencyMs);
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_ClrRts(FT_HANDLE handle);
 /* How long the bridge holds back received bytes that do not fill a USB packet, 2 to 255 ms. */
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs);
