@@ -55,6 +55,6 @@ mount --bind /dev/pts "$chroot_dir/dev/pts"
 mkdir "$chroot_dir/check"
 cp "${debs[@]}" "$chroot_dir/check/"
 cp -r examples "$chroot_dir/check/"
-cp scripts/checks/debian-root-steps.sh "$chroot_dir/check/"
-chroot "$chroot_dir" /bin/bash /check/debian-root-steps.sh
+cp scripts/checks/steps/in-debian-root.sh "$chroot_dir/check/"
+chroot "$chroot_dir" /bin/bash /check/in-debian-root.sh
 echo "Debian packages: ok"
