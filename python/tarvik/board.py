@@ -68,8 +68,10 @@ class Board:
 
     # Connection
 
-    def open(self) -> None:
-        """Opens the board (WD_Open). Raises TarvikError when there is none or it fails."""
+    def open(self) -> Board:
+        """Opens the board (WD_Open) and gives the Board back, so that
+        tarvik.Board().open().temp() reads at once. Raises TarvikError when there is no board
+        or it fails to open."""
         status = self._lib.WD_Open(ctypes.byref(self._handle))
         if status == COMM_INIT:
             # The bridge is open, with its handle out: close it, keeping the open's texts.
@@ -79,6 +81,7 @@ class Board:
         self._check("WD_Open", status)
         self._open = True
         self._driver_version_line = self._texts()[1]
+        return self
 
     def close(self) -> None:
         """Closes the board (WD_Close); closing a closed board does nothing."""
@@ -87,8 +90,7 @@ class Board:
             self._check("WD_Close", self._lib.WD_Close(self._handle))
 
     def __enter__(self) -> Board:
-        self.open()
-        return self
+        return self.open()
 
     def __exit__(self, kind: Optional[Type[BaseException]], value: Optional[BaseException],
                  traceback: Optional[TracebackType]) -> None:
