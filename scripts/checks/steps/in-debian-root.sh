@@ -31,6 +31,7 @@ for example in cmake-example/tarvik-example pkg-config-example/tarvik-example; d
   grep -q '^temperature -\?[0-9]*, tickle [01]$' <<<"$out" || { echo "$example printed:"; echo "$out"; exit 1; }
 done
 echo "C examples ran against the simulator"
-python3 -c 'import tarvik; board = tarvik.Board(); board.open(); print(board.info().mac); board.close()' | grep -qx '02:54:52:56:4b:01'
+# The README's third line for a new Python user.
+python3 -c 'import tarvik; print(tarvik.Board().open().status())' | grep -q "mac='02:54:52:56:4b:01'"
 python3 examples/python/tarvik_status.py | grep -q '^MAC address [0-9a-f:]\{17\}$'
 echo "Python module and example ran against the simulator"
