@@ -1,7 +1,7 @@
 # The tools component: the programs, every man page of the tree, the service's unit and
 # configuration, and the udev rule. Whatever of it is not in the tree is left out.
 
-foreach(program tarvik-boardsim tarvikd)
+foreach(program tarvik-boardsim)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   endif()
