@@ -5,6 +5,7 @@
 # temporary prefix, and packs the archive for Windows users into build/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+root_dir=$PWD
 
 jobs=$(nproc)
 prefixes=$(mktemp -d)
@@ -63,9 +64,10 @@ check_tables() {
 
 for preset in mingw-i686 mingw-x86_64; do
   case $preset in
-    mingw-i686) objdump=i686-w64-mingw32-objdump format=pei-i386 flavour=win32 ;;
-    mingw-x86_64) objdump=x86_64-w64-mingw32-objdump format=pei-x86-64 flavour=win64 ;;
+    mingw-i686) triple=i686-w64-mingw32 format=pei-i386 flavour=win32 ;;
+    mingw-x86_64) triple=x86_64-w64-mingw32 format=pei-x86-64 flavour=win64 ;;
   esac
+  objdump=$triple-objdump
   # The build prepares the wine prefix the tests then run in.
   export WINEPREFIX=$prefixes/$flavour
   echo "-- $preset: build"
@@ -74,6 +76,15 @@ for preset in mingw-i686 mingw-x86_64; do
 
   echo "-- $preset: export and import tables"
   check_tables "build/$preset/bin/Tarvik-Int.dll" "$format"
+
+  # The programs of the archive need only system DLLs and the library beside them.
+  for program in tarvikctl.exe tarvik-sample.exe; do
+    while read -r dll_name; do
+      [ "$dll_name" = Tarvik-Int.dll ] && continue
+      echo "$dll_name" | tr 'A-Z' 'a-z' | grep -Eq "$system_dlls" || fail "$program imports $dll_name"
+    done < <(imported_dlls "build/$preset/bin/$program")
+    echo "$program: imports $(imported_dlls "build/$preset/bin/$program" | tr '\n' ' ')"
+  done
 
   echo "-- $preset: tests under wine ($flavour)"
   # One wine server for the whole run, started before ctest lists the test programs' cases, so
@@ -84,5 +95,19 @@ for preset in mingw-i686 mingw-x86_64; do
   /usr/lib/wine/wineserver -k || true
 
   echo "-- $preset: archive"
-  windows/make-archive.sh "build/$preset" "$flavour" build
+  archive=$(windows/make-archive.sh "build/$preset" "$flavour" build)
+  listing=$(cmake -E tar tf "$archive")
+  for file in bin/Tarvik-Int.dll bin/tarvikctl.exe bin/tarvik-sample.exe sample/host.c include/tarvik_int.h \
+              lib/Tarvik-Int.lib lib/libTarvik-Int.dll.a lib/Tarvik-Int.def README.md LICENSE.txt; do
+    grep -qx "[^/]*/$file" <<<"$listing" || fail "$(basename "$archive") lacks $file"
+  done
+  # The README's MinGW build line, in the unzipped archive, and the program it makes under wine.
+  unzipped=$prefixes/unzipped-$flavour
+  mkdir -p "$unzipped" && (cd "$unzipped" && cmake -E tar xf "$archive")
+  kit=$(echo "$unzipped"/*/)
+  (cd "$kit" && "$triple-gcc" -I include sample/host.c -L lib -lTarvik-Int -o host.exe \
+     && cp bin/Tarvik-Int.dll "$root_dir/build/$preset/bin/FTD2XX.dll" .)
+  out=$(windows/wine/run-under-wine "$flavour" "$kit/host.exe" 2>&1 || true)
+  grep -q "WD_GetTempTickle failed with status 8" <<<"$out" || { echo "$out"; fail "the sample built from the archive did not run"; }
+  echo "$archive: ok, and its sample builds with the README's MinGW line"
 done

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed package as a host developer meets it: install the default build to a temporary
 # prefix, build the C example against it with find_package and with pkg-config, run both, the
-# Python example and the installed tarvikctl against the installed simulator, then build the
-# Debian package and look inside it.
+# Python example and the installed tarvikctl against the installed simulator. The Debian packages
+# have a check of their own (55-debian-packages.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -48,7 +48,7 @@ for example in "$work/cmake-example/tarvik-example" "$work/pkg-config-example/ta
   grep -q '^temperature -\?[0-9]*, tickle [01]$' <<<"$out" || { echo "$example printed:"; echo "$out"; exit 1; }
 done
 echo "examples ran against the simulator"
-out=$(python3 examples/python/tarvik_status.py "$libdir/libtarvik-int.so.0")
+out=$(PYTHONPATH=$root/python python3 examples/python/tarvik_status.py "$libdir/libtarvik-int.so.0")
 grep -q '^MAC address [0-9a-f:]\{17\}$' <<<"$out" || { echo "Python example printed:"; echo "$out"; exit 1; }
 echo "Python example ran against the simulator"
 kill "$sim_pid"
@@ -60,14 +60,3 @@ unset TARVIK_D2XX_PORT
 # The installed tool finds the installed simulator beside itself and the provider beside the library.
 "$prefix/bin/tarvikctl" --simulate status --json | python3 -c 'import json, sys; assert json.load(sys.stdin)["board"]["mac"]'
 echo "installed tarvikctl --simulate status: ok"
-
-(cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null)
-deb=$(ls "$work"/deb/*.deb)
-contents=$(dpkg-deb -c "$deb")
-for path in usr/include/tarvik_int.h usr/lib/libtarvik-int.so.0 usr/lib/tarvik-int/libftd2xx.so usr/bin/tarvikctl \
-            usr/bin/tarvik-boardsim usr/lib/cmake/TarvikInt/TarvikIntConfig.cmake usr/lib/pkgconfig/tarvik-int.pc \
-            usr/share/man/man1/tarvikctl.1 usr/share/man/man1/tarvik-boardsim.1 \
-            usr/share/doc/tarvik-int/udev/60-tarvik.rules; do
-  grep -q " \./$path\( \|$\)" <<<"$contents" || { echo "$(basename "$deb") lacks /$path"; exit 1; }
-done
-echo "$(basename "$deb"): ok"

@@ -72,9 +72,11 @@ int run(const tarvikctl::GlobalOptions& options, const tarvikctl::CommandAction&
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
   // A reader that goes away early (tarvikctl status | head) makes a write fail instead of ending
   // the program before it has closed the board and stopped the simulator.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   CLI::App app("tarvikctl: read and set the Tarvik watchdog board", "tarvikctl");
   tarvikctl::GlobalOptions options;
   tarvikctl::CommandAction action;
