@@ -45,7 +45,7 @@ int32_t collectFlags(const uint8_t* record, const FlagBit (&bits)[Count]) {
 
 // Asks for the record and checks its first byte; the record check sets no text. On WD_OK the
 // record is call.reply(), its kRecordSize bytes.
-WD_STATUS readDeviceInfo(BoardCall& call) {
+WD_STATUS readDeviceInfo(BoardCall<kDeviceInfo>& call) {
   if (call.exchange() != WD_OK) return call.status();
   return call.reply()[0] == kRecordFormat ? WD_OK : WD_ERR_INFO_FORMAT;
 }
@@ -56,12 +56,11 @@ extern "C" {
 
 WD_STATUS WD_CALL WD_GetDeviceInfo(WD_HANDLE handle, int32_t* flagsA, int32_t* infoByte, int32_t* infoWord,
                                    int32_t* infoSignedWord, int32_t* flagsB) {
-  BoardCall call(handle, kDeviceInfo,
-                 {{flagsA, "flagsA"},
-                  {infoByte, "infoByte"},
-                  {infoWord, "infoWord"},
-                  {infoSignedWord, "infoSignedWord"},
-                  {flagsB, "flagsB"}});
+  BoardCall<kDeviceInfo> call(handle, {{flagsA, "flagsA"},
+                                       {infoByte, "infoByte"},
+                                       {infoWord, "infoWord"},
+                                       {infoSignedWord, "infoSignedWord"},
+                                       {flagsB, "flagsB"}});
   if (call.refused()) return call.status();
   const WD_STATUS status = readDeviceInfo(call);
   if (status != WD_OK) return status;
@@ -78,7 +77,7 @@ WD_STATUS WD_CALL WD_GetDeviceInfo(WD_HANDLE handle, int32_t* flagsA, int32_t* i
 }
 
 WD_STATUS WD_CALL WD_GetMacAddress(WD_HANDLE handle, uint8_t* macAddress) {
-  BoardCall call(handle, kDeviceInfo, {{macAddress, "macAddress"}});
+  BoardCall<kDeviceInfo> call(handle, {{macAddress, "macAddress"}});
   if (call.refused()) return call.status();
   const WD_STATUS status = readDeviceInfo(call);
   if (status != WD_OK) return status;
@@ -87,8 +86,8 @@ WD_STATUS WD_CALL WD_GetMacAddress(WD_HANDLE handle, uint8_t* macAddress) {
 }
 
 WD_STATUS WD_CALL WD_GetTempTickle(WD_HANDLE handle, int32_t* temperature, int32_t* tickleFlag, int32_t* extraValue) {
-  BoardCall call(handle, kTempTickle,
-                 {{temperature, "temperature"}, {tickleFlag, "tickleFlag"}, {extraValue, "extraValue"}});
+  BoardCall<kTempTickle> call(handle,
+                              {{temperature, "temperature"}, {tickleFlag, "tickleFlag"}, {extraValue, "extraValue"}});
   if (call.refused()) return call.status();
   if (call.exchange() != WD_OK) return call.status();
 

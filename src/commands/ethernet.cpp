@@ -27,7 +27,7 @@ extern "C" {
 
 // newAllowed is read in full before the exchange, so it may be the same buffer as allowed.
 WD_STATUS WD_CALL WD_GetSetEtherAllowed(WD_HANDLE handle, int32_t getSet, const uint8_t* newAllowed, uint8_t* allowed) {
-  BoardCall call(handle, kEtherAllowed, {{newAllowed, "newAllowed"}, {allowed, "allowed"}});
+  BoardCall<kEtherAllowed> call(handle, {{newAllowed, "newAllowed"}, {allowed, "allowed"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(getSet);
@@ -41,7 +41,7 @@ WD_STATUS WD_CALL WD_GetSetEtherAllowed(WD_HANDLE handle, int32_t getSet, const 
 // The selector goes out as given: bit 7 is neither set nor cleared. P13 to P16 stay 0.
 WD_STATUS WD_CALL WD_SetIpAddresses(WD_HANDLE handle, int32_t selector, const uint8_t* address1,
                                     const uint8_t* address2, const uint8_t* address3, int32_t /*reserved*/) {
-  BoardCall call(handle, kIpAddresses, {{address1, "address1"}, {address2, "address2"}, {address3, "address3"}});
+  BoardCall<kIpAddresses> call(handle, {{address1, "address1"}, {address2, "address2"}, {address3, "address3"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(selector);
@@ -53,7 +53,7 @@ WD_STATUS WD_CALL WD_SetIpAddresses(WD_HANDLE handle, int32_t selector, const ui
 
 WD_STATUS WD_CALL WD_GetIpAddresses(WD_HANDLE handle, int32_t selector, uint8_t* address1, uint8_t* address2,
                                     uint8_t* address3, int32_t /*reserved*/) {
-  BoardCall call(handle, kIpAddresses, {{address1, "address1"}, {address2, "address2"}, {address3, "address3"}});
+  BoardCall<kIpAddresses> call(handle, {{address1, "address1"}, {address2, "address2"}, {address3, "address3"}});
   if (call.refused()) return call.status();
   call.parameters()[0] = static_cast<uint8_t>(lowByte(selector) | kReadAddresses);
   if (call.exchange() != WD_OK) return call.status();
@@ -66,7 +66,7 @@ WD_STATUS WD_CALL WD_GetIpAddresses(WD_HANDLE handle, int32_t selector, uint8_t*
 }
 
 WD_STATUS WD_CALL WD_GetSetNvUdpPortNum(WD_HANDLE handle, int32_t getSet, int32_t newPort, int32_t* port) {
-  BoardCall call(handle, kUdpPort, {{port, "port"}});
+  BoardCall<kUdpPort> call(handle, {{port, "port"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(getSet);
@@ -80,7 +80,7 @@ WD_STATUS WD_CALL WD_GetSetNvUdpPortNum(WD_HANDLE handle, int32_t getSet, int32_
 
 // N is 4 although only P0 carries anything; P1 and P2 stay 0.
 WD_STATUS WD_CALL WD_ResetRebootEthernet(WD_HANDLE handle, int32_t action) {
-  BoardCall call(handle, kEthernetReset);
+  BoardCall<kEthernetReset> call(handle);
   if (call.refused()) return call.status();
   call.parameters()[0] = lowByte(action);
   return call.exchange();

@@ -22,7 +22,7 @@ constexpr std::size_t kUserCodeSize = 8;
 extern "C" {
 
 WD_STATUS WD_CALL WD_GetAnalogDigitalIn(WD_HANDLE handle, int32_t* analogIn, int32_t* digitalIn, int32_t inputSelect) {
-  BoardCall call(handle, kAnalogDigitalIn, {{analogIn, "analogIn"}, {digitalIn, "digitalIn"}});
+  BoardCall<kAnalogDigitalIn> call(handle, {{analogIn, "analogIn"}, {digitalIn, "digitalIn"}});
   if (call.refused()) return call.status();
   call.parameters()[0] = lowByte(inputSelect);
   if (call.exchange() != WD_OK) return call.status();
@@ -34,7 +34,7 @@ WD_STATUS WD_CALL WD_GetAnalogDigitalIn(WD_HANDLE handle, int32_t* analogIn, int
 }
 
 WD_STATUS WD_CALL WD_GetSetAuxRelay(WD_HANDLE handle, int32_t relayRequest, int32_t* relayReply) {
-  BoardCall call(handle, kAuxRelay, {{relayReply, "relayReply"}});
+  BoardCall<kAuxRelay> call(handle, {{relayReply, "relayReply"}});
   if (call.refused()) return call.status();
   call.parameters()[0] = lowByte(relayRequest);
   if (call.exchange() != WD_OK) return call.status();
@@ -45,7 +45,7 @@ WD_STATUS WD_CALL WD_GetSetAuxRelay(WD_HANDLE handle, int32_t relayRequest, int3
 
 // The new value goes first on the line, the getSet byte second.
 WD_STATUS WD_CALL WD_GetSetNvTempOffset(WD_HANDLE handle, int32_t getSet, int32_t newOffset, int32_t* offset) {
-  BoardCall call(handle, kTempOffset, {{offset, "offset"}});
+  BoardCall<kTempOffset> call(handle, {{offset, "offset"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(newOffset & kTempOffsetMask);
@@ -57,7 +57,7 @@ WD_STATUS WD_CALL WD_GetSetNvTempOffset(WD_HANDLE handle, int32_t getSet, int32_
 }
 
 WD_STATUS WD_CALL WD_SetBuzzer(WD_HANDLE handle, int32_t buzzerByte0, int32_t buzzerByte1, int32_t buzzerByte2) {
-  BoardCall call(handle, kBuzzer);
+  BoardCall<kBuzzer> call(handle);
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(buzzerByte0);
@@ -67,7 +67,7 @@ WD_STATUS WD_CALL WD_SetBuzzer(WD_HANDLE handle, int32_t buzzerByte0, int32_t bu
 }
 
 WD_STATUS WD_CALL WD_GetBuzzer(WD_HANDLE handle, int32_t* buzzerReply0, int32_t* buzzerReply1) {
-  BoardCall call(handle, kBuzzer, {{buzzerReply0, "buzzerReply0"}, {buzzerReply1, "buzzerReply1"}});
+  BoardCall<kBuzzer> call(handle, {{buzzerReply0, "buzzerReply0"}, {buzzerReply1, "buzzerReply1"}});
   if (call.refused()) return call.status();
   if (call.exchange() != WD_OK) return call.status();
 
@@ -79,7 +79,7 @@ WD_STATUS WD_CALL WD_GetBuzzer(WD_HANDLE handle, int32_t* buzzerReply0, int32_t*
 
 // The new value goes first on the line, the getSet byte second.
 WD_STATUS WD_CALL WD_GetSetNvRelayPulse(WD_HANDLE handle, int32_t getSet, int32_t newPulse, int32_t* pulse) {
-  BoardCall call(handle, kRelayPulse, {{pulse, "pulse"}});
+  BoardCall<kRelayPulse> call(handle, {{pulse, "pulse"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(newPulse);
@@ -93,7 +93,7 @@ WD_STATUS WD_CALL WD_GetSetNvRelayPulse(WD_HANDLE handle, int32_t getSet, int32_
 // The code travels byte 0 first in both directions. newCode is read in full before the
 // exchange, so it may be the same buffer as code.
 WD_STATUS WD_CALL WD_GetSetNvUsbUserCode(WD_HANDLE handle, int32_t getSet, const uint8_t* newCode, uint8_t* code) {
-  BoardCall call(handle, kUsbUserCode, {{newCode, "newCode"}, {code, "code"}});
+  BoardCall<kUsbUserCode> call(handle, {{newCode, "newCode"}, {code, "code"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(getSet);
@@ -106,7 +106,7 @@ WD_STATUS WD_CALL WD_GetSetNvUsbUserCode(WD_HANDLE handle, int32_t getSet, const
 
 WD_STATUS WD_CALL WD_GetSetUsbSuspendMode(WD_HANDLE handle, int32_t getSet, int32_t newMode, int32_t* modeReply0,
                                           int32_t* modeReply1) {
-  BoardCall call(handle, kUsbSuspendMode, {{modeReply0, "modeReply0"}, {modeReply1, "modeReply1"}});
+  BoardCall<kUsbSuspendMode> call(handle, {{modeReply0, "modeReply0"}, {modeReply1, "modeReply1"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(getSet);

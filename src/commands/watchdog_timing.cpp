@@ -25,7 +25,7 @@ extern "C" {
 
 WD_STATUS WD_CALL WD_SetPowerOnDlyTimes(WD_HANDLE handle, int32_t delayTime1, int32_t delayTime2, int32_t flags,
                                         int32_t* flagOut) {
-  BoardCall call(handle, kPowerOnDelayTimes, {{flagOut, "flagOut"}});
+  BoardCall<kPowerOnDelayTimes> call(handle, {{flagOut, "flagOut"}});
   if (call.refused()) return call.status();
   putTimes(call.parameters(), delayTime1, delayTime2, flags);
   if (call.exchange() != WD_OK) return call.status();
@@ -36,7 +36,7 @@ WD_STATUS WD_CALL WD_SetPowerOnDlyTimes(WD_HANDLE handle, int32_t delayTime1, in
 }
 
 WD_STATUS WD_CALL WD_GetPowerOnDlyTimes(WD_HANDLE handle, int32_t* delayTime1Out, int32_t* delayTime2Out) {
-  BoardCall call(handle, kPowerOnDelayTimes, {{delayTime1Out, "delayTime1Out"}, {delayTime2Out, "delayTime2Out"}});
+  BoardCall<kPowerOnDelayTimes> call(handle, {{delayTime1Out, "delayTime1Out"}, {delayTime2Out, "delayTime2Out"}});
   if (call.refused()) return call.status();
   if (call.exchange() != WD_OK) return call.status();
 
@@ -47,7 +47,7 @@ WD_STATUS WD_CALL WD_GetPowerOnDlyTimes(WD_HANDLE handle, int32_t* delayTime1Out
 }
 
 WD_STATUS WD_CALL WD_SetWdogTimes(WD_HANDLE handle, int32_t wdogTime1, int32_t wdogTime2, int32_t flags) {
-  BoardCall call(handle, kWatchdogTimes);
+  BoardCall<kWatchdogTimes> call(handle);
   if (call.refused()) return call.status();
   putTimes(call.parameters(), wdogTime1, wdogTime2, flags);
   return call.exchange();
@@ -55,11 +55,10 @@ WD_STATUS WD_CALL WD_SetWdogTimes(WD_HANDLE handle, int32_t wdogTime1, int32_t w
 
 WD_STATUS WD_CALL WD_GetWdogTimes(WD_HANDLE handle, int32_t* wdogTime1Out, int32_t* wdogTime2Out, int32_t* wdogTime3Out,
                                   int32_t* wdogTime4Out) {
-  BoardCall call(handle, kWatchdogTimes,
-                 {{wdogTime1Out, "wdogTime1Out"},
-                  {wdogTime2Out, "wdogTime2Out"},
-                  {wdogTime3Out, "wdogTime3Out"},
-                  {wdogTime4Out, "wdogTime4Out"}});
+  BoardCall<kWatchdogTimes> call(handle, {{wdogTime1Out, "wdogTime1Out"},
+                                          {wdogTime2Out, "wdogTime2Out"},
+                                          {wdogTime3Out, "wdogTime3Out"},
+                                          {wdogTime4Out, "wdogTime4Out"}});
   if (call.refused()) return call.status();
   if (call.exchange() != WD_OK) return call.status();
 
@@ -72,14 +71,14 @@ WD_STATUS WD_CALL WD_GetWdogTimes(WD_HANDLE handle, int32_t* wdogTime1Out, int32
 }
 
 WD_STATUS WD_CALL WD_EnableDisable(WD_HANDLE handle, int32_t enable) {
-  BoardCall call(handle, kWatchdogEnable);
+  BoardCall<kWatchdogEnable> call(handle);
   if (call.refused()) return call.status();
   call.parameters()[0] = lowByte(enable);
   return call.exchange();
 }
 
 WD_STATUS WD_CALL WD_GetResetCount(WD_HANDLE handle, int32_t option, int32_t* resetCountOut) {
-  BoardCall call(handle, kResetCount, {{resetCountOut, "resetCountOut"}});
+  BoardCall<kResetCount> call(handle, {{resetCountOut, "resetCountOut"}});
   if (call.refused()) return call.status();
   call.parameters()[0] = lowByte(option);
   if (call.exchange() != WD_OK) return call.status();
@@ -89,7 +88,7 @@ WD_STATUS WD_CALL WD_GetResetCount(WD_HANDLE handle, int32_t option, int32_t* re
 }
 
 WD_STATUS WD_CALL WD_EnableDisablePcReset(WD_HANDLE handle, int32_t enable, int32_t value, int32_t* valueOut) {
-  BoardCall call(handle, kPcResetEnable, {{valueOut, "valueOut"}});
+  BoardCall<kPcResetEnable> call(handle, {{valueOut, "valueOut"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
   parameters[0] = lowByte(enable);

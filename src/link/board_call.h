@@ -1,5 +1,7 @@
 // One board command from its first step to its last: the link held throughout, the argument
-// checks, the request built and the exchange run with the same frame of the command table.
+// checks, the request built and the exchange run with the same row of the command table. The
+// row is a template argument, so that each command's exchange is compiled with its own N and R
+// as constants.
 #ifndef TARVIK_LINK_BOARD_CALL_H
 #define TARVIK_LINK_BOARD_CALL_H
 
@@ -8,6 +10,7 @@
 
 #include "link/exchange.h"
 #include "link/link_context.h"
+#include "link/messages.h"
 #include "tarvik_int.h"
 
 namespace tarvik {
@@ -17,12 +20,17 @@ struct PointerArgument {
   const char* name;
 };
 
+template <CommandFrame Frame>
 class BoardCall {
  public:
   // Takes the link and empties both texts, then refuses a handle that is not the open one
   // (WD_ERR_BAD_HANDLE) and then the first null pointer (WD_ERR_NULL_POINTER); otherwise
-  // starts the request of `frame`.
-  BoardCall(WD_HANDLE handle, const CommandFrame& frame, std::initializer_list<PointerArgument> pointers = {});
+  // starts the request.
+  explicit BoardCall(WD_HANDLE handle, std::initializer_list<PointerArgument> pointers = {}) {
+    emptyMessages();
+    status_ = checkArguments(handle, pointers);
+    if (status_ == WD_OK) startRequest<Frame>(*link_);
+  }
   BoardCall(const BoardCall&) = delete;
   BoardCall& operator=(const BoardCall&) = delete;
 
@@ -34,14 +42,24 @@ class BoardCall {
   uint8_t* parameters() { return link_->request + kFrameOverhead; }
 
   // Sends the request and reads the reply; the status is kept for status().
-  WD_STATUS exchange();
+  WD_STATUS exchange() {
+    status_ = tarvik::exchange<Frame>(*link_);
+    return status_;
+  }
 
   // The reply's data bytes D0 on; valid after an exchange that returned WD_OK.
   const uint8_t* reply() const { return link_->reply + kFrameOverhead; }
 
  private:
+  WD_STATUS checkArguments(WD_HANDLE handle, std::initializer_list<PointerArgument> pointers) const {
+    if (!link_.isOpenHandle(handle)) return WD_ERR_BAD_HANDLE;
+    for (const PointerArgument& argument : pointers) {
+      if (argument.pointer == nullptr) return refuseNullPointer(argument.name);
+    }
+    return WD_OK;
+  }
+
   HeldLink link_;
-  const CommandFrame& frame_;
   WD_STATUS status_;
 };
 

@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "d2xx_api.h"
+#include "link/checksum.h"
 #include "link/link_context.h"
 #include "tarvik_int.h"
 
@@ -21,15 +24,68 @@ struct CommandFrame {
 };
 
 inline constexpr std::size_t kFrameOverhead = 3;
+inline constexpr std::size_t kStatusByte = 2;
+inline constexpr uint8_t kBoardSaysBadChecksum = 0xF0;
+inline constexpr uint8_t kBoardSaysUnknownCommand = 0xF1;
 
-// Puts N and the code of `frame` in the link's request and zeroes its parameter bytes, so that
-// those a command does not set go out as 0. Returns where parameter byte P0 goes.
-uint8_t* startRequest(LinkContext& link, const CommandFrame& frame);
+// The failures, with their texts; out of line, as a call that succeeds never runs them.
+WD_STATUS writeFailed(FT_STATUS status);
+WD_STATUS readFailed(FT_STATUS status);
+// A board error reply (recognised at any length of three bytes or more, without its checksum),
+// else a reply of the wrong length; WD_OK if it is neither.
+WD_STATUS unexpectedReply(const uint8_t* reply, uint32_t received, uint32_t expected);
+WD_STATUS replyChecksumWrong();
 
-// Completes, writes and reads the frame pair started with the same frame and validates the
+// Puts N and the code of `Frame` in the link's request and zeroes its parameter bytes, so that
+// those a command does not set go out as 0.
+template <CommandFrame Frame>
+void startRequest(LinkContext& link) {
+  static_assert(Frame.requestLength + kFrameOverhead <= kFrameBufferSize);
+  link.request[1] = Frame.requestLength;
+  link.request[2] = Frame.code;
+  std::memset(link.request + kFrameOverhead, 0, Frame.requestLength);
+}
+
+// Completes, writes and reads the frame pair that startRequest<Frame> began and validates the
 // reply: WD_OK, or WD_ERR_READ, WD_ERR_WRITE, WD_ERR_REPLY_CHECKSUM, WD_ERR_REQUEST_CHECKSUM,
 // WD_ERR_BAD_COMMAND with the texts set. On WD_OK the data D0 on are at link.reply + 3.
-WD_STATUS exchange(LinkContext& link, const CommandFrame& frame);
+template <CommandFrame Frame>
+WD_STATUS exchange(LinkContext& link) {
+  constexpr uint32_t kRequestLength = Frame.requestLength;
+  constexpr uint32_t kExpected = Frame.replyLength + kFrameOverhead;
+  static_assert(kExpected <= kFrameBufferSize);
+  const DriverCalls& driver = link.driver;
+  uint8_t* const request = link.request;
+  uint8_t* const reply = link.reply;
+
+  // Drops whatever arrived since the last exchange, such as the late tail of an earlier reply.
+  driver.purge(link.bridge, FT_PURGE_RX);
+  // Only what this reply can fill: a short one then leaves no byte of an earlier one behind.
+  std::memset(reply, 0, kExpected);
+
+  request[0] = 0x01;
+  request[kRequestLength + 2] = frameChecksum(request + 1, kRequestLength + 1);
+
+  uint32_t written = 0;
+  FT_STATUS status = driver.write(link.bridge, request, kRequestLength + kFrameOverhead, &written);
+  link.lastDriverStatus = status;
+  if (status != FT_OK) return writeFailed(status);
+
+  uint32_t received = 0;
+  status = driver.read(link.bridge, reply, kExpected, &received);
+  link.lastDriverStatus = status;
+  if (status != FT_OK) return readFailed(status);
+
+  // The status byte was zeroed above, so it is 0 here for a reply of under three bytes.
+  if (received != kExpected || reply[kStatusByte] == kBoardSaysBadChecksum ||
+      reply[kStatusByte] == kBoardSaysUnknownCommand) {
+    const WD_STATUS unexpected = unexpectedReply(reply, received, kExpected);
+    if (unexpected != WD_OK) return unexpected;
+  }
+  constexpr std::size_t kCovered = Frame.replyLength + 1u;
+  if (frameChecksum(reply + 1, kCovered) != reply[kCovered + 1]) return replyChecksumWrong();
+  return WD_OK;
+}
 
 }  // namespace tarvik
 
