@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "control_protocol.h"
+
 namespace tarvikctl {
 
 CLI::App* add_command(CLI::App& parent, const std::string& name, const std::string& description,
@@ -33,6 +35,12 @@ CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& 
   return command.add_option(name, text, help)->type_name(name.starts_with('-') ? type : "");
 }
 
+BoardRoute board_route(const GlobalOptions& options) {
+  if (options.direct || options.simulate) return {true, {}, false};
+  if (!options.socket.empty()) return {false, options.socket, true};
+  return {false, tarvik::kDefaultControlSocket, false};
+}
+
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action) {
   // Global options may come before or after the subcommand.
   app.fallthrough();
@@ -48,8 +56,16 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       ->type_name("MODE")
       ->check(CLI::IsMember({"none", "silent", "short", "bad-checksum", "unknown-command", "late-bytes"}))
       ->needs(simulate);
+  CLI::Option* direct = app.add_flag("--direct", options.direct,
+                                     "Open the board through the library even while tarvikd runs");
+  app.add_option("--socket", options.socket,
+                 std::string("Reach the board through the tarvikd listening on PATH (default ") +
+                     tarvik::kDefaultControlSocket + ", used when tarvikd runs)")
+      ->type_name("PATH")
+      ->excludes(direct, simulate);
 
   add_summary_commands(app, action);
+  add_service_command(app, action);
   add_identity_commands(app, action);
   add_watchdog_commands(app, action);
   add_io_commands(app, action);
@@ -62,6 +78,9 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       "  tarvikctl watchdog set 30 60    set the watchdog times\n"
       "  tarvikctl udp-port 8000         store a new UDP port\n"
       "  tarvikctl SUBCOMMAND --help     the options and examples of one subcommand\n"
+      "\n"
+      "While tarvikd, the service, runs and owns the board, every subcommand goes through its\n"
+      "socket; tarvikctl service shows its state.\n"
       "\n"
       "Environment:\n"
       "  TARVIK_D2XX_PORT  serial port of the board (/dev/ttyUSB0) for the Linux provider,\n"

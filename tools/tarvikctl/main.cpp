@@ -31,7 +31,7 @@ int run(const tarvikctl::GlobalOptions& options, const tarvikctl::CommandAction&
   if (options.simulate)
     simulator = std::make_unique<tarvikctl::SimulatorProcess>(
         tarvikctl::SimulatorOptions{options.state_file, options.simulate_fault});
-  tarvikctl::CommandContext context(options.json, std::cout);
+  tarvikctl::CommandContext context(options.json, std::cout, tarvikctl::board_route(options));
   action(context);
   context.finish();
   std::cout.flush();
