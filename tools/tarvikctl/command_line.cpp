@@ -56,8 +56,8 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       ->type_name("MODE")
       ->check(CLI::IsMember({"none", "silent", "short", "bad-checksum", "unknown-command", "late-bytes"}))
       ->needs(simulate);
-  CLI::Option* direct = app.add_flag("--direct", options.direct,
-                                     "Open the board through the library even while tarvikd runs");
+  CLI::Option* direct =
+      app.add_flag("--direct", options.direct, "Open the board through the library even while tarvikd runs");
   app.add_option("--socket", options.socket,
                  std::string("Reach the board through the tarvikd listening on PATH (default ") +
                      tarvik::kDefaultControlSocket + ", used when tarvikd runs)")

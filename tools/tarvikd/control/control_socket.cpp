@@ -43,7 +43,9 @@ class Connection {
   bool closed() const { return closed_; }
 
   /// A whole request waits, and the last reply has gone out.
-  bool has_request() const { return outgoing_.empty() && !closed_ && (has_line() || (peer_done_ && !incoming_.empty())); }
+  bool has_request() const {
+    return outgoing_.empty() && !closed_ && (has_line() || (peer_done_ && !incoming_.empty()));
+  }
 
   short poll_events() const {
     // Writable is at once true while a request waits, so the loop comes back for it.
@@ -212,7 +214,8 @@ sockaddr_un address_of(const std::string& path) {
 void remove_old_socket(const std::string& path, const sockaddr_un& address) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) return;
-  if (!S_ISSOCK(status.st_mode)) throw std::runtime_error("control socket " + path + ": a file that is no socket is in the way");
+  if (!S_ISSOCK(status.st_mode))
+    throw std::runtime_error("control socket " + path + ": a file that is no socket is in the way");
   const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (probe < 0) throw socket_error(path, "socket", errno);
   const bool answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;

@@ -29,8 +29,9 @@ json RequestHandler::answer(const Request& request, ControlHost& host) {
 json RequestHandler::answer_board(const BoardRequest& request, ControlHost& host) {
   // Any valid request tickles the board: whether it may be asked is settled before anything else.
   if (!host.board_requests_allowed()) {
-    return answer_held_back(request, "tarvikd is holding back from the board because its health checks do not pass "
-                                     "(tarvikctl service shows which)");
+    return answer_held_back(request,
+                            "tarvikd is holding back from the board because its health checks do not pass "
+                            "(tarvikctl service shows which)");
   }
   WD_HANDLE board = host.board();
   if (board == nullptr) return answer_held_back(request, "the board is not connected to tarvikd");
@@ -52,7 +53,8 @@ json RequestHandler::answer_board(const BoardRequest& request, ControlHost& host
 
 json RequestHandler::answer_held_back(const BoardRequest& request, const std::string& reason) {
   const std::string call(request.call->name);
-  if (!request.call->only_reads(request.args)) return refusal(reason + "; " + call + " with these arguments changes the board");
+  if (!request.call->only_reads(request.args))
+    return refusal(reason + "; " + call + " with these arguments changes the board");
   const std::optional<ReadingCache::Reading> reading = cache_.find(request);
   if (!reading) return refusal(reason + ", and it has no earlier reading of " + call + " with these arguments");
   const std::chrono::duration<double> age = clock_() - reading->seen;

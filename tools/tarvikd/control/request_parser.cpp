@@ -11,7 +11,8 @@ ParsedRequest refused(std::string error) {
 
 ParsedRequest parse_board_call(const json& object) {
   for (const auto& [key, value] : object.items()) {
-    if (key != "call" && key != "args") return refused("a board request has the keys \"call\" and \"args\", not \"" + key + "\"");
+    if (key != "call" && key != "args")
+      return refused("a board request has the keys \"call\" and \"args\", not \"" + key + "\"");
   }
   const json& name = object.at("call");
   if (!name.is_string()) return refused("\"call\" is not a string");
