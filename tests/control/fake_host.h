@@ -12,12 +12,11 @@ class FakeHost : public ControlHost {
  public:
   WD_HANDLE board() override { return handle; }
   bool board_requests_allowed() override { return allowed; }
-  nlohmann::json service_state() override {
-    return {{"state", allowed ? "healthy" : "failing"}, {"armed", true}, {"tickles_sent", 42}};
-  }
+  nlohmann::json service_state() override { return state; }
 
   WD_HANDLE handle = nullptr;
   std::atomic<bool> allowed = true;
+  nlohmann::json state = {{"state", "healthy"}, {"armed", true}, {"tickles_sent", 42}};
 };
 
 }  // namespace tarvikd::testing
