@@ -43,7 +43,12 @@ Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::os
       options_(std::move(options)),
       log_(log),
       pacer_(options_.pace),
-      saved_(board.state().nv) {}
+      saved_(board.state().nv) {
+  if (!options_.eventsPath.empty()) {
+    events_ = std::make_unique<EventLog>(options_.eventsPath);
+    events_->remember(board_.state());
+  }
+}
 
 void Server::run(int stopFd) {
   // The kernel may end a timed wait up to the timer slack (50 us by default) late; paced bytes
@@ -52,6 +57,7 @@ void Server::run(int stopFd) {
   for (;;) {
     Nanos now = monotonicNow();
     sendDue(now);
+    settleWatchdog();
     if (parser_.hasPending() && now - lastRx_ >= kQuietLine) {
       parser_.lineQuiet();
       answerFrames(rxDone_);
@@ -60,6 +66,9 @@ void Server::run(int stopFd) {
     std::optional<Nanos> deadline;
     if (!outbox_.empty()) deadline = outbox_.front().due;
     if (parser_.hasPending() && (!deadline || lastRx_ + kQuietLine < *deadline)) deadline = lastRx_ + kQuietLine;
+    if (auto firing = events_ ? board_.nextFiring() : std::nullopt; firing && (!deadline || *firing < *deadline)) {
+      deadline = std::chrono::duration_cast<Nanos>(*firing);
+    }
 
     std::array<pollfd, 2> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}}};
     timespec wait{};
@@ -107,7 +116,12 @@ void Server::answer(const ParsedFrame& frame, Nanos rxDone) {
   if (options_.log) log_ << "rx " << hexBytes(frame.bytes) << std::endl;
   ++requests_;
   const FaultMode mode = options_.fault.hits(requests_) ? options_.fault.mode : FaultMode::None;
-  FaultedReply out = applyFault(mode, boardActsUnder(mode) ? board_.answer(frame) : Bytes{});
+  const Bytes reply = boardActsUnder(mode) ? board_.answer(frame) : Bytes{};
+  if (events_) {
+    const bool valid = reply.size() > 2 && reply[2] == kStatusOk;
+    events_->noteChanges(board_.state(), valid ? frame.bytes[2] : -1);
+  }
+  FaultedReply out = applyFault(mode, reply);
   saveIfChanged();
 
   const std::string tag = mode == FaultMode::None ? "" : " (fault " + std::string(faultModeName(mode)) + ")";
@@ -145,6 +159,12 @@ void Server::sendDue(Nanos now) {
     if (sent < out.bytes.size()) log_ << "-- line full, " << out.bytes.size() - sent << " bytes lost" << std::endl;
     outbox_.pop_front();
   }
+}
+
+void Server::settleWatchdog() {
+  if (!events_) return;
+  board_.catchUp(std::chrono::duration_cast<Millis>(monotonicNow()));
+  events_->noteChanges(board_.state());
 }
 
 void Server::saveIfChanged() {
