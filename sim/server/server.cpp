@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -51,6 +52,8 @@ Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::os
 }
 
 void Server::run(int stopFd) {
+  int parentFd = options_.outliveParent ? static_cast<int>(::syscall(SYS_pidfd_open, ::getppid(), 0)) : -1;
+  std::optional<std::uint64_t> firingsWhenOrphaned;
   // The kernel may end a timed wait up to the timer slack (50 us by default) late; paced bytes
   // should leave on time.
   if (options_.pace) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -66,11 +69,15 @@ void Server::run(int stopFd) {
     std::optional<Nanos> deadline;
     if (!outbox_.empty()) deadline = outbox_.front().due;
     if (parser_.hasPending() && (!deadline || lastRx_ + kQuietLine < *deadline)) deadline = lastRx_ + kQuietLine;
-    if (auto firing = events_ ? board_.nextFiring() : std::nullopt; firing && (!deadline || *firing < *deadline)) {
+    if (auto firing = board_.nextFiring(); firing && (!deadline || *firing < *deadline)) {
       deadline = std::chrono::duration_cast<Nanos>(*firing);
     }
 
-    std::array<pollfd, 2> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}}};
+    if (firingsWhenOrphaned && (!board_.state().watchdogEnabled || board_.state().firings > *firingsWhenOrphaned)) {
+      if (parentFd >= 0) ::close(parentFd);
+      return;
+    }
+    std::array<pollfd, 3> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}, {parentFd, POLLIN, 0}}};
     timespec wait{};
     if (deadline) wait = toTimespec(*deadline - now);
     int ready = ::ppoll(fds.data(), fds.size(), deadline ? &wait : nullptr, nullptr);
@@ -78,7 +85,16 @@ void Server::run(int stopFd) {
       log_ << "poll failed: " << std::strerror(errno) << std::endl;
       return;
     }
-    if (fds[1].revents != 0) return;
+    if (fds[1].revents != 0) {
+      if (parentFd >= 0) ::close(parentFd);
+      return;
+    }
+    if (fds[2].revents != 0 && !firingsWhenOrphaned) {
+      firingsWhenOrphaned = board_.state().firings;
+      ::close(parentFd);
+      parentFd = -1;
+      log_ << "tarvik-boardsim: the host that started it is gone; serving on until the watchdog fires" << std::endl;
+    }
     if (fds[0].revents & POLLIN) {
       receive(monotonicNow());
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
@@ -162,9 +178,8 @@ void Server::sendDue(Nanos now) {
 }
 
 void Server::settleWatchdog() {
-  if (!events_) return;
   board_.catchUp(std::chrono::duration_cast<Millis>(monotonicNow()));
-  events_->noteChanges(board_.state());
+  if (events_) events_->noteChanges(board_.state());
 }
 
 void Server::saveIfChanged() {

@@ -21,6 +21,9 @@ struct ServerOptions {
   bool log = false;
   std::string statePath;   // empty: the settings are not kept
   std::string eventsPath;  // empty: no event lines
+  // When the process that started the simulator ends, serve on until the watchdog fires (or at
+  // once if it is off), then end: a demonstration of a host killed outright.
+  bool outliveParent = false;
 };
 
 // How long the line must stay quiet before an incomplete frame is given up.
