@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -43,15 +44,23 @@ Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::os
       options_(std::move(options)),
       log_(log),
       pacer_(options_.pace),
-      saved_(board.state().nv) {}
+      saved_(board.state().nv) {
+  if (!options_.eventsPath.empty()) {
+    events_ = std::make_unique<EventLog>(options_.eventsPath);
+    events_->remember(board_.state());
+  }
+}
 
 void Server::run(int stopFd) {
+  int parentFd = options_.outliveParent ? static_cast<int>(::syscall(SYS_pidfd_open, ::getppid(), 0)) : -1;
+  std::optional<std::uint64_t> firingsWhenOrphaned;
   // The kernel may end a timed wait up to the timer slack (50 us by default) late; paced bytes
   // should leave on time.
   if (options_.pace) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   for (;;) {
     Nanos now = monotonicNow();
     sendDue(now);
+    settleWatchdog();
     if (parser_.hasPending() && now - lastRx_ >= kQuietLine) {
       parser_.lineQuiet();
       answerFrames(rxDone_);
@@ -60,8 +69,15 @@ void Server::run(int stopFd) {
     std::optional<Nanos> deadline;
     if (!outbox_.empty()) deadline = outbox_.front().due;
     if (parser_.hasPending() && (!deadline || lastRx_ + kQuietLine < *deadline)) deadline = lastRx_ + kQuietLine;
+    if (auto firing = board_.nextFiring(); firing && (!deadline || *firing < *deadline)) {
+      deadline = std::chrono::duration_cast<Nanos>(*firing);
+    }
 
-    std::array<pollfd, 2> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}}};
+    if (firingsWhenOrphaned && (!board_.state().watchdogEnabled || board_.state().firings > *firingsWhenOrphaned)) {
+      if (parentFd >= 0) ::close(parentFd);
+      return;
+    }
+    std::array<pollfd, 3> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}, {parentFd, POLLIN, 0}}};
     timespec wait{};
     if (deadline) wait = toTimespec(*deadline - now);
     int ready = ::ppoll(fds.data(), fds.size(), deadline ? &wait : nullptr, nullptr);
@@ -69,7 +85,16 @@ void Server::run(int stopFd) {
       log_ << "poll failed: " << std::strerror(errno) << std::endl;
       return;
     }
-    if (fds[1].revents != 0) return;
+    if (fds[1].revents != 0) {
+      if (parentFd >= 0) ::close(parentFd);
+      return;
+    }
+    if (fds[2].revents != 0 && !firingsWhenOrphaned) {
+      firingsWhenOrphaned = board_.state().firings;
+      ::close(parentFd);
+      parentFd = -1;
+      log_ << "tarvik-boardsim: the host that started it is gone; serving on until the watchdog fires" << std::endl;
+    }
     if (fds[0].revents & POLLIN) {
       receive(monotonicNow());
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
@@ -107,7 +132,12 @@ void Server::answer(const ParsedFrame& frame, Nanos rxDone) {
   if (options_.log) log_ << "rx " << hexBytes(frame.bytes) << std::endl;
   ++requests_;
   const FaultMode mode = options_.fault.hits(requests_) ? options_.fault.mode : FaultMode::None;
-  FaultedReply out = applyFault(mode, boardActsUnder(mode) ? board_.answer(frame) : Bytes{});
+  const Bytes reply = boardActsUnder(mode) ? board_.answer(frame) : Bytes{};
+  if (events_) {
+    const bool valid = reply.size() > 2 && reply[2] == kStatusOk;
+    events_->noteChanges(board_.state(), valid ? frame.bytes[2] : -1);
+  }
+  FaultedReply out = applyFault(mode, reply);
   saveIfChanged();
 
   const std::string tag = mode == FaultMode::None ? "" : " (fault " + std::string(faultModeName(mode)) + ")";
@@ -145,6 +175,11 @@ void Server::sendDue(Nanos now) {
     if (sent < out.bytes.size()) log_ << "-- line full, " << out.bytes.size() - sent << " bytes lost" << std::endl;
     outbox_.pop_front();
   }
+}
+
+void Server::settleWatchdog() {
+  board_.catchUp(std::chrono::duration_cast<Millis>(monotonicNow()));
+  if (events_) events_->noteChanges(board_.state());
 }
 
 void Server::saveIfChanged() {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "model/board.h"
 #include "model/frame_parser.h"
+#include "server/event_log.h"
 #include "server/fault.h"
 #include "server/line_pacer.h"
 #include "server/pty_port.h"
@@ -17,7 +19,11 @@ struct ServerOptions {
   bool pace = false;
   FaultPlan fault;
   bool log = false;
-  std::string statePath;  // empty: the settings are not kept
+  std::string statePath;   // empty: the settings are not kept
+  std::string eventsPath;  // empty: no event lines
+  // When the process that started the simulator ends, serve on until the watchdog fires (or at
+  // once if it is off), then end: a demonstration of a host killed outright.
+  bool outliveParent = false;
 };
 
 // How long the line must stay quiet before an incomplete frame is given up.
@@ -45,6 +51,8 @@ class Server {
   void queue(const Bytes& bytes, Nanos earliest, const std::string& logLine);
   void sendDue(Nanos now);
   void saveIfChanged();
+  // Lets the board's watchdog fire on time even while no request comes, for the event log.
+  void settleWatchdog();
 
   const PtyPort& port_;
   Board& board_;
@@ -58,6 +66,7 @@ class Server {
   Nanos lastRx_{0};
   Nanos rxDone_{0};
   NvSettings saved_;
+  std::unique_ptr<EventLog> events_;
 };
 
 }  // namespace tarvik::sim

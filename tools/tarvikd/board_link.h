@@ -1,0 +1,41 @@
+// The board as tarvikd uses it: open, arm, tickle, disarm, each failure as one sentence.
+#ifndef TARVIKD_BOARD_LINK_H
+#define TARVIKD_BOARD_LINK_H
+
+#include <optional>
+#include <string>
+
+#include "config.h"
+#include "tarvik_int.h"
+
+namespace tarvikd {
+
+class BoardLink {
+ public:
+  BoardLink() = default;
+  ~BoardLink() { close(); }
+  BoardLink(const BoardLink&) = delete;
+  BoardLink& operator=(const BoardLink&) = delete;
+
+  bool connected() const { return handle_ != nullptr; }
+  WD_HANDLE handle() const { return handle_; }
+
+  /// Opens the board (at config.port when set) and arms its watchdog: the time-out and re-arm
+  /// time written and read back, the PC reset as configured, the watchdog on. Empty on success,
+  /// else why, with the board closed again.
+  std::string connect_and_arm(const Config& config);
+  /// One tickle; the temperature it reads, or why it failed.
+  std::optional<std::string> tickle(int& temperature);
+  /// Turns the watchdog off; empty on success, else why.
+  std::string disarm();
+  void close();
+
+ private:
+  std::string failure(const char* call, WD_STATUS status) const;
+
+  WD_HANDLE handle_ = nullptr;
+};
+
+}  // namespace tarvikd
+
+#endif
