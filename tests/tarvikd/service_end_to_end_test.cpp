@@ -1,6 +1,11 @@
 // tarvikd, the library, the Linux provider and the simulator, time-compressed: a watchdog
 // time-out of 2 s tickled every 0.5 s. Every judgement comes from the simulator's event file.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstdio>
 
 #include "service_run.h"
 
@@ -155,6 +160,81 @@ TEST(TarvikdService, StartedFiveTimesWhileACheckFailsNeverTouchesTheBoard) {
     EXPECT_EQ(service.stop(run % 2 ? SIGTERM : SIGKILL) & 0x7f, run % 2 ? 0 : SIGKILL);
   }
   EXPECT_TRUE(read_events(board.events()).empty()) << read_text(board.events());
+}
+
+}  // namespace
+}  // namespace tarvikd::test
+
+namespace tarvikd::test {
+namespace {
+
+TEST(TarvikdService, SighupKeepsTheOldConfigurationWhenTheNewFileIsBadAndTakesAGoodOne) {
+  Scratch scratch;
+  Board board(scratch);
+  Tarvikd service(scratch, config_for(board, scratch, "check-command = true\n"));
+  ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
+  service.rewrite_config(config_for(board, scratch, "check-comand = false\n"));
+  service.signal(SIGHUP);
+  ASSERT_TRUE(service.wait_for_log("reload refused", kPatience)) << service.log();
+  EXPECT_NE(service.log().find(":7: unknown key \"check-comand\""), std::string::npos) << service.log();
+  const double refused = monotonic_now();
+  sleep_s(1.5 * kInterval);
+  EXPECT_FALSE(events_named(read_events(board.events()), "request", refused).empty()) << service.log();
+
+  service.rewrite_config(config_for(board, scratch, "check-command = false\n"));
+  service.signal(SIGHUP);
+  ASSERT_TRUE(service.wait_for_log("holding back", kPatience)) << service.log();
+  EXPECT_TRUE(wait_for_event(board.events(), "fired", 0, kPatience)) << service.log();
+}
+
+TEST(TarvikdService, ABoardHotterThanTheLimitIsNotTickledAfterTheReading) {
+  Scratch scratch;
+  Board board(scratch);
+  // The simulated board reads 28 to 32 degrees.
+  Tarvikd service(scratch, config_for(board, scratch, "max-board-temperature = 20\n"));
+  ASSERT_TRUE(service.wait_for_log("max-board-temperature: fails: the board's temperature is", kPatience))
+      << service.log();
+  ASSERT_TRUE(service.wait_for_log("holding back", kPatience)) << service.log();
+  EXPECT_TRUE(wait_for_event(board.events(), "fired", 0, kPatience)) << service.log();
+}
+
+// The systemd side: datagrams on NOTIFY_SOCKET, priority prefixes when JOURNAL_STREAM is set.
+TEST(TarvikdService, SpeaksSystemdsNotifyProtocol) {
+  Scratch scratch;
+  Board board(scratch);
+  const std::string socket_path = (scratch / "notify").string();
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::vector<std::string> messages;
+  const auto receive_until = [&](const std::string& text) {
+    const double end = monotonic_now() + kPatience;
+    while (monotonic_now() < end) {
+      for (const std::string& message : messages) {
+        if (message.find(text) != std::string::npos) return true;
+      }
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, 100) == 1) {
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) messages.emplace_back(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    return false;
+  };
+  Tarvikd service(scratch, config_for(board, scratch, "check-command = true\n"), "tarvikd",
+                  {"NOTIFY_SOCKET=" + socket_path, "WATCHDOG_USEC=200000", "JOURNAL_STREAM=8:1234"});
+  EXPECT_TRUE(receive_until("READY=1"));
+  EXPECT_TRUE(receive_until("STATUS=healthy and armed"));
+  EXPECT_TRUE(receive_until("WATCHDOG=1"));
+  service.signal(SIGTERM);
+  EXPECT_TRUE(receive_until("STOPPING=1"));
+  ::close(fd);
+  EXPECT_NE(service.log().find("<5>armed: watchdog-timeout 2 s"), std::string::npos) << service.log();
+  EXPECT_NE(service.log().find("<6>check-command true: passes"), std::string::npos) << service.log();
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ class Board {
 /// tarvikd with its configuration file and its log in the scratch folder.
 class Tarvikd {
  public:
-  Tarvikd(const Scratch& scratch, const std::string& config_text, const std::string& name = "tarvikd")
+  Tarvikd(const Scratch& scratch, const std::string& config_text, const std::string& name = "tarvikd",
+          const std::vector<std::string>& extra_environment = {})
       : config_(scratch / (name + ".conf")), log_(scratch / (name + ".log")) {
     std::ofstream(config_) << config_text;
     std::vector<std::string> args{TARVIKD_PATH, "--config", config_.string()};
@@ -144,6 +145,7 @@ class Tarvikd {
       if (text.rfind("JOURNAL_STREAM=", 0) == 0 || text.rfind("NOTIFY_SOCKET=", 0) == 0) continue;
       environment.push_back(text);
     }
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -161,6 +163,8 @@ class Tarvikd {
   Tarvikd& operator=(const Tarvikd&) = delete;
 
   std::string log() const { return read_text(log_); }
+  /// Replaces the configuration file, for a reload.
+  void rewrite_config(const std::string& text) const { std::ofstream(config_) << text; }
 
   /// Waits until the log holds `text`; the monotonic time it was seen.
   std::optional<double> wait_for_log(const std::string& text, double timeout_s = 10) const {
