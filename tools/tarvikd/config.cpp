@@ -158,7 +158,7 @@ void check_combination(const Config& config, const std::map<std::string, std::st
     const auto found = origins.find(key);
     return found == origins.end() ? std::string("default ") + key : found->second;
   };
-  const Duration third = std::chrono::seconds(config.watchdog_timeout_s) / 3;
+  const Duration third = Duration(std::chrono::seconds(config.watchdog_timeout_s)) / 3;
   if (config.interval > third) {
     throw ConfigError(origin("interval") + ": interval " + seconds_text(config.interval) +
                       " is more than a third of watchdog-timeout " + std::to_string(config.watchdog_timeout_s) +
