@@ -154,19 +154,27 @@ TEST_F(TarvikctlThroughSocketTest, ABoardFailureShowsAsItDoesThroughTheLibrary) 
 }
 
 TEST_F(TarvikctlThroughSocketTest, ServiceShowsTheHostsStateAsTextAndAsJson) {
-  host.state = {{"state", "failing"},     {"failing_check", "check-file /run/app.alive"},
-                {"armed", true},          {"board_connected", false},
-                {"last_tickle", nullptr}, {"tickles_sent", 7}};
+  host.state = {{"state", "failing"},
+                {"failing_check", "check-file /run/app.alive"},
+                {"armed", true},
+                {"board_connected", false},
+                {"last_tickle", 1.7e9},
+                {"tickles_sent", 7},
+                {"checks", json::array({{{"name", "check-file /run/app.alive"}, {"passing", false}}})}};
   const ToolRun text = tarvikctl({"service"});
   ASSERT_EQ(text.exit_code, 0) << text.err;
-  // One row per field, in the order the state comes in: a JSON object's keys, sorted.
-  EXPECT_EQ(text.out,
-            "Armed            yes\n"
-            "Board connected  no\n"
-            "Failing check    check-file /run/app.alive\n"
-            "Last tickle      -\n"
+  // One row per field, tarvikd's state first and its times as clock times.
+  const std::string shown = text.out;
+  EXPECT_EQ(shown.substr(0, shown.find("Last tickle")),
             "State            failing\n"
-            "Tickles sent     7\n");
+            "Failing check    check-file /run/app.alive\n"
+            "Armed            yes\n"
+            "Board connected  no\n");
+  EXPECT_TRUE(std::regex_search(shown, std::regex("\nLast tickle      [0-9-]{10} [0-9:]{8} \\([0-9.]+ s ago\\)\n")))
+      << shown;
+  EXPECT_NE(shown.find("\nTickles sent     7\nChecks\n  check-file /run/app.alive\n    Passing      no\n"),
+            std::string::npos)
+      << shown;
   const ToolRun as_json = tarvikctl({"service", "--json"});
   ASSERT_EQ(as_json.exit_code, 0) << as_json.err;
   EXPECT_EQ(json::parse(as_json.out), host.state);

@@ -73,7 +73,9 @@ TEST_F(TarvikctlThroughTarvikdTest, WhileACheckFailsStatusIsAnsweredFromTheCache
   EXPECT_NE(write.err.find("did not pass WD_EnableDisable to the board"), std::string::npos) << write.err;
   const ToolRun state = tarvikctl({"service"});
   EXPECT_EQ(state.exit_code, 0) << state.err;
-  EXPECT_NE(state.out.find("Healthy          no"), std::string::npos) << state.out;
+  EXPECT_TRUE(state.out.starts_with("State                check-command test ! -e " + sick + " fails since "))
+      << state.out;
+  EXPECT_NE(state.out.find("\nHealthy              no\n"), std::string::npos) << state.out;
 
   // The board is left alone, so it fires.
   ASSERT_TRUE(wait_for_event(board.events(), "fired", 0, kPatience)) << service.log();

@@ -29,6 +29,10 @@ std::string BoardLink::connect_and_arm(const Config& config) {
     return why;
   }
   handle_ = handle;
+  char error_text[WD_MESSAGE_SIZE] = {};
+  char info_text[WD_MESSAGE_SIZE] = {};
+  WD_GetErrorInfoMsg(error_text, info_text);
+  driver_version_line_ = info_text;
   const auto give_up = [this](const char* call, WD_STATUS status) {
     std::string why = failure(call, status);
     close();

@@ -19,6 +19,8 @@ class BoardLink {
 
   bool connected() const { return handle_ != nullptr; }
   WD_HANDLE handle() const { return handle_; }
+  /// The D2XX version line the last successful WD_Open() left, for tarvikctl's version rows.
+  const std::string& driver_version_line() const { return driver_version_line_; }
 
   /// Opens the board (at config.port when set) and arms its watchdog: the time-out and re-arm
   /// time written and read back, the PC reset as configured, the watchdog on. Empty on success,
@@ -34,6 +36,7 @@ class BoardLink {
   std::string failure(const char* call, WD_STATUS status) const;
 
   WD_HANDLE handle_ = nullptr;
+  std::string driver_version_line_;
 };
 
 }  // namespace tarvikd

@@ -109,7 +109,8 @@ nlohmann::json Service::service_state() {
       {"next_tickle", holding_back_ ? nlohmann::json(nullptr) : nlohmann::json(unix_seconds(tick_time(next_tick_)))},
       {"tickles_sent", tickles_},
       {"failures", checks_->failures()},
-      {"checks", checks}};
+      {"checks", checks},
+      {"driver_version_line", board_.driver_version_line()}};
 }
 
 std::string Service::describe_state() const {
