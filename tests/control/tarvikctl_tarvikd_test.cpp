@@ -40,6 +40,7 @@ TEST_F(TarvikctlThroughTarvikdTest, StatusGoesThroughTarvikdWhileHealthy) {
   const ToolRun status = tarvikctl({"status"});
   ASSERT_EQ(status.exit_code, 0) << status.err << service.log();
   EXPECT_EQ(status.err, "");
+  EXPECT_NE(status.out.find("  D2XX library        03.02.00"), std::string::npos) << status.out;
   EXPECT_NE(status.out.find("  Watchdog time 1     2\n  Watchdog time 2     1\n"), std::string::npos) << status.out;
   // The readings tarvikd itself never asks for reached the board, between its tickles.
   int device_info_requests = 0;
