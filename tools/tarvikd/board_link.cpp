@@ -12,12 +12,18 @@ std::string BoardLink::failure(const char* call, WD_STATUS status) const {
   WD_GetErrorInfoMsg(error_text, info_text);
   std::string text = std::string(call) + " failed: " + std::string(tarvikctl::status_name(status)) + " (" +
                      std::to_string(status) + ")";
-  if (error_text[0] != '\0') text += ": " + std::string(error_text);
-  if (info_text[0] != '\0') text += " (" + std::string(info_text) + ")";
+  // The library's texts may end in a line feed; the log puts one sentence on one line.
+  const auto one_line = [](const char* library_text) {
+    std::string line = library_text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+  };
+  if (const std::string error = one_line(error_text); !error.empty()) text += ": " + error;
+  if (const std::string info = one_line(info_text); !info.empty()) text += " (" + info + ")";
   return text;
 }
 
-std::string BoardLink::connect_and_arm(const Config& config) {
+std::string BoardLink::open(const Config& config) {
   close();
   // The Linux provider opens the port named here instead of searching by description.
   if (!config.port.empty()) ::setenv("TARVIK_D2XX_PORT", config.port.c_str(), 1);
@@ -33,6 +39,11 @@ std::string BoardLink::connect_and_arm(const Config& config) {
   char info_text[WD_MESSAGE_SIZE] = {};
   WD_GetErrorInfoMsg(error_text, info_text);
   driver_version_line_ = info_text;
+  return "";
+}
+
+std::string BoardLink::connect_and_arm(const Config& config) {
+  if (std::string why = open(config); !why.empty()) return why;
   const auto give_up = [this](const char* call, WD_STATUS status) {
     std::string why = failure(call, status);
     close();

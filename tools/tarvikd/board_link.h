@@ -26,6 +26,8 @@ class BoardLink {
   /// time written and read back, the PC reset as configured, the watchdog on. Empty on success,
   /// else why, with the board closed again.
   std::string connect_and_arm(const Config& config);
+  /// Opens the board without sending anything; empty on success, else why.
+  std::string open(const Config& config);
   /// One tickle; the temperature it reads, or why it failed.
   std::optional<std::string> tickle(int& temperature);
   /// Turns the watchdog off; empty on success, else why.

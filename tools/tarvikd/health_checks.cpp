@@ -75,7 +75,8 @@ std::optional<std::string> memory_problem(const std::string& meminfo, std::uint6
   return std::string("/proc/meminfo has no MemAvailable line");
 }
 
-HealthChecks::HealthChecks(const Config& config) : check_timeout_(config.check_timeout) {
+HealthChecks::HealthChecks(const Config& config, const std::vector<CheckState>& carried_over)
+    : check_timeout_(config.check_timeout) {
   const auto add_quick = [this](std::string name, auto run) {
     quick_.push_back({states_.size(), run});
     states_.push_back({std::move(name), std::nullopt, "", Clock::now()});
@@ -114,6 +115,11 @@ HealthChecks::HealthChecks(const Config& config) : check_timeout_(config.check_t
   for (const std::string& command : config.check_commands) {
     commands_.push_back({command, states_.size(), nullptr});
     states_.push_back({"check-command " + command, std::nullopt, "", Clock::now()});
+  }
+  for (CheckState& state : states_) {
+    for (const CheckState& old : carried_over) {
+      if (old.name == state.name) state = old;
+    }
   }
 }
 

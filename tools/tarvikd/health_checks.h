@@ -37,7 +37,9 @@ std::optional<std::string> memory_problem(const std::string& meminfo, std::uint6
 
 class HealthChecks {
  public:
-  explicit HealthChecks(const Config& config);
+  /// A check of the same name among `carried_over` (the checks before a reload) keeps its
+  /// result, so that a reload neither holds back a tickle nor logs a change that is none.
+  explicit HealthChecks(const Config& config, const std::vector<CheckState>& carried_over = {});
 
   /// Runs the quick checks now and starts every check command that is not still running.
   void start_round(Clock::time_point now, std::optional<int> board_temperature);

@@ -235,6 +235,7 @@ void Service::send_tickle(Clock::time_point now) {
                std::to_string(config_.watchdog_timeout_s) + " s, rearm-time " + std::to_string(config_.rearm_time_s) +
                " s, PC reset " + (config_.pc_reset ? "on" : "off"));
     armed_ = true;
+    armed_once_ = true;
     board_lost_ = false;
     connect_failures_ = 0;
     last_connect_problem_.clear();
@@ -277,17 +278,22 @@ void Service::write_metrics() {
 
 void Service::stop() {
   notifier_.stopping();
-  if (!board_.connected() || !armed_) {
-    log_notice("stopping; the board was not armed by this run, nothing is sent to it");
+  if (!armed_once_) {
+    log_notice("the board was not armed by this run: nothing is sent to it");
   } else if (holding_back_) {
-    log_warning("stopping while a check fails: the board stays armed and resets the PC");
+    log_warning("a check fails: the board stays armed and resets the PC");
   } else if (config_.on_stop == OnStop::KeepArmed) {
-    log_warning("stopping with on-stop = keep-armed: the board stays armed and resets the PC within " +
+    log_warning("on-stop = keep-armed: the board stays armed and resets the PC within " +
                 std::to_string(config_.watchdog_timeout_s) + " s unless tickled");
-  } else if (const std::string why = board_.disarm(); why.empty()) {
-    log_notice("stopping: the board's watchdog is disarmed");
   } else {
-    log_error("stopping: the board could not be disarmed: " + why);
+    // A board lost a moment ago may still count down: one attempt to reach it.
+    std::string why = board_.connected() ? "" : board_.open(config_);
+    if (why.empty()) why = board_.disarm();
+    if (why.empty()) {
+      log_notice("the board's watchdog is disarmed");
+    } else {
+      log_error("the board could not be disarmed: " + why);
+    }
   }
   board_.close();
 }
@@ -308,7 +314,7 @@ void Service::reload(Clock::time_point now) {
   const bool realtime_on = fresh.realtime && !config_.realtime;
   config_ = std::move(fresh);
   // The running check commands end with the old checks; the new ones start at the next tick.
-  checks_ = std::make_unique<HealthChecks>(config_);
+  checks_ = std::make_unique<HealthChecks>(config_, checks_->states());
   if (rearm && board_.connected()) {
     // Arming again at the next tickle writes the new times; the watchdog stays on meanwhile.
     board_.close();
@@ -367,6 +373,7 @@ int Service::run() {
         if (info.ssi_signo == SIGHUP) {
           reload(Clock::now());
         } else {
+          log_notice(std::string("stopping on ") + ::sigabbrev_np(static_cast<int>(info.ssi_signo)));
           stop();
           return 0;
         }

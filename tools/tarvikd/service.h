@@ -63,6 +63,7 @@ class Service final : public ControlHost {
   std::int64_t next_tick_ = 1;
   bool tickle_pending_ = false;  // the tick came while results were outstanding
   bool armed_ = false;
+  bool armed_once_ = false;  // this run armed the board at least once
   bool holding_back_ = false;
   bool passed_once_ = false;  // nothing reaches the board before the checks first pass
   bool board_lost_ = false;
