@@ -60,7 +60,8 @@ deb=$(ls "$work"/deb/*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in usr/include/tarvik_int.h usr/lib/libtarvik-int.so.0 usr/lib/tarvik-int/libftd2xx.so usr/bin/tarvikctl \
             usr/bin/tarvik-boardsim usr/lib/cmake/TarvikInt/TarvikIntConfig.cmake usr/lib/pkgconfig/tarvik-int.pc \
-            usr/share/man/man1/tarvikctl.1 usr/share/doc/tarvik-int/udev/60-tarvik.rules; do
+            usr/share/man/man1/tarvikctl.1 usr/share/doc/tarvik-int/udev/60-tarvik.rules \
+            usr/share/doc/tarvik-int/control-socket.md; do
   grep -q " \./$path\( \|$\)" <<<"$contents" || { echo "$(basename "$deb") lacks /$path"; exit 1; }
 done
 echo "$(basename "$deb"): ok"
