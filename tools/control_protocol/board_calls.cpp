@@ -1,5 +1,6 @@
 #include "board_calls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -233,11 +234,7 @@ bool is_byte(const json& value) {
 
 bool fits(ValueKind kind, const json& value) {
   if (kind == K::Integer) return is_int32(value);
-  if (!value.is_array() || value.size() != byte_count(kind)) return false;
-  for (const json& element : value) {
-    if (!is_byte(element)) return false;
-  }
-  return true;
+  return value.is_array() && value.size() == byte_count(kind) && std::all_of(value.begin(), value.end(), is_byte);
 }
 
 std::string expected(ValueKind kind) {

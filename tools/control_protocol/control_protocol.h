@@ -10,7 +10,7 @@ namespace tarvik {
 inline constexpr const char* kDefaultControlSocket = "/run/tarvik/tarvikd.sock";
 
 /// The longest request line, its line feed not counted.
-inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
+inline constexpr std::size_t kMaxRequestBytes = std::size_t{64} * 1024;
 
 }  // namespace tarvik
 

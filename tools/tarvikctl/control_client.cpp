@@ -111,7 +111,7 @@ json ControlClient::exchange(const json& request) {
     if (count == 0) throw ControlError("tarvikd closed the connection without an answer");
     received_.append(chunk, static_cast<std::size_t>(count));
   }
-  const json answer = json::parse(received_.substr(0, line_end), nullptr, false);
+  json answer = json::parse(received_.substr(0, line_end), nullptr, false);
   received_.erase(0, line_end + 1);
   if (!answer.is_object()) throw ControlError("tarvikd's answer is not a JSON object");
   if (answer.contains("error")) throw ControlError("tarvikd did not take the request: " + answer["error"].dump());

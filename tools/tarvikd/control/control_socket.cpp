@@ -26,7 +26,7 @@ namespace {
 constexpr int kListenBacklog = 16;
 constexpr std::size_t kMaxConnections = 32;
 constexpr int kMaxRequestsPerServe = 8;
-constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{16} * 1024;
 
 std::runtime_error socket_error(const std::string& path, const std::string& what, int error) {
   return std::runtime_error("control socket " + path + ": " + what + ": " + std::strerror(error));
