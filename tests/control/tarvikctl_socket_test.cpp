@@ -184,7 +184,9 @@ TEST_F(TarvikctlThroughSocketTest, ServiceShowsTheHostsStateAsTextAndAsJson) {
 TEST_F(TarvikctlThroughSocketTest, ANamedSocketWithoutTarvikdIsAnErrorAndDirectExcludesIt) {
   const ToolRun missing = run_tarvikctl({"--socket", folder + "/none.sock", "temp"});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_NE(missing.err.find("tarvikd's socket " + folder + "/none.sock: No such file or directory"), std::string::npos)
+  EXPECT_NE(
+      missing.err.find("tarvikctl: tarvikd's socket " + folder + "/none.sock does not exist: is tarvikd running?"),
+      std::string::npos)
       << missing.err;
   EXPECT_EQ(run_tarvikctl({"--socket", path, "--direct", "temp"}).exit_code, 2);
   const ToolRun service = run_tarvikctl({"--simulate", "service"});

@@ -20,6 +20,8 @@ using nlohmann::json;
 constexpr int kReplyTimeoutSeconds = 15;
 
 std::string why(const std::string& path, int error) {
+  if (error == ENOENT) return "tarvikd's socket " + path + " does not exist: is tarvikd running?";
+  if (error == ECONNREFUSED) return "nothing answers on tarvikd's socket " + path + ": is tarvikd running?";
   std::string text = "tarvikd's socket " + path + ": " + std::strerror(error);
   if (error == EACCES) text += " (members of the group tarvik may use it; --direct bypasses tarvikd)";
   return text;
