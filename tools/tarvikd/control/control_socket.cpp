@@ -81,15 +81,14 @@ class Connection {
   }
 
   void reply(const nlohmann::json& answer) {
-    outgoing_ += answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    outgoing_ += '\n';
+    outgoing_ += line_of(answer);
     write_ready();
     if (peer_done_ && incoming_.empty() && outgoing_.empty()) closed_ = true;
   }
 
   /// Says why and closes: the rest of what this client sent cannot be trusted to be framed.
   void fail(const std::string& error) {
-    outgoing_ += RequestHandler::error_reply(error).dump() + "\n";
+    outgoing_ += line_of(RequestHandler::error_reply(error));
     write_ready();
     closed_ = true;
   }
@@ -109,6 +108,11 @@ class Connection {
 
  private:
   bool has_line() const { return incoming_.find('\n') != std::string::npos; }
+
+  // A library text or a state field that is not UTF-8 must not make the reply unwritable.
+  static std::string line_of(const nlohmann::json& answer) {
+    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+  }
 
   int fd_;
   std::string incoming_;
