@@ -36,7 +36,7 @@ class CommandContext {
   void finish();
 
   std::ostream& out() { return out_; }
-  bool wants_json() const { return json_; }
+  bool json() const { return json_; }
   /// With --json, readings answered from tarvikd's earlier ones are listed in "cached_readings".
   void print(const Report& report);
 

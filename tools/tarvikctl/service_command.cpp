@@ -109,7 +109,7 @@ Report report_of(const json& object) {
 
 void print_service_state(CommandContext& context) {
   const json state = context.control().service_state();
-  if (context.wants_json()) {
+  if (context.json()) {
     context.out() << state.dump(2) << '\n';
   } else {
     report_of(state).print_text(context.out());
