@@ -167,7 +167,7 @@ Service::Verdict Service::verdict(Clock::time_point now) {
     return Verdict::Tickle;
   }
   if (!checks_->failing()) return Verdict::Waiting;
-  if (!failing_since_) failing_since_ = now;
+  if (!failing_since_) failing_since_ = std::min(now, checks_->failing()->since);
   bool excused = now - *failing_since_ < config_.failure_grace || repair_ != nullptr;
   if (!excused && !config_.repair_command.empty() && !repair_done_) {
     repair_done_ = true;
