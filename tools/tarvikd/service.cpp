@@ -350,14 +350,14 @@ int Service::run() {
 
     std::vector<pollfd> fds{{signal_fd_, POLLIN, 0}};
     checks_->append_poll_fds(fds);
-    if (repair_) fds.push_back({repair_->poll_fd(), POLLIN, 0});
+    if (repair_ && repair_->poll_fd() >= 0) fds.push_back({repair_->poll_fd(), POLLIN, 0});
     std::vector<pollfd> socket_fds;
     if (socket_) socket_->append_poll_fds(socket_fds);
     const std::size_t first_socket_fd = fds.size();
     fds.insert(fds.end(), socket_fds.begin(), socket_fds.end());
 
     Clock::time_point deadline = tick_time(next_tick_);
-    for (const auto& other : {checks_->next_deadline(), repair_ ? std::optional(repair_->deadline()) : std::nullopt,
+    for (const auto& other : {checks_->next_deadline(), repair_ ? std::optional(repair_->wake_by()) : std::nullopt,
                               notifier_.next_keep_alive()}) {
       if (other && *other < deadline) deadline = *other;
     }
