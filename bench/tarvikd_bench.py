@@ -9,7 +9,9 @@ monotonic time each request arrived. tarvikd's schedule is a fixed grid (start +
 so a tickle's lateness is its arrival minus its grid point; the grid's start is taken from the
 earliest tickle of the run, which makes the figures lateness beyond the quickest tickle's own
 time through the library, the provider and the pseudo-terminal (some tens of microseconds).
-"Loaded" runs one busy loop per CPU beside it. Nothing here passes or fails.
+"Loaded" runs one busy loop per CPU beside it. The simulator stands in for the board, which no
+load on the PC slows down, so it runs at a real-time priority above tarvikd's where that is
+permitted: the figures are tarvikd's lateness, not the simulator's. Nothing here passes or fails.
 """
 import contextlib
 import json
@@ -34,11 +36,22 @@ class Build:
         self.environment = dict(os.environ, LD_LIBRARY_PATH=os.path.join(self.root, "providers", "linux"))
 
 
+SIMULATOR_PRIORITY = 20  # above tarvikd's 10 with realtime = yes
+
+
+def board_priority():
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(SIMULATOR_PRIORITY))
+    except PermissionError:
+        pass
+
+
 @contextlib.contextmanager
 def simulator(build, folder):
     link = os.path.join(folder, "board")
     events = os.path.join(folder, "events")
-    process = subprocess.Popen([build.simulator, "--link", link, "--events", events], stdout=subprocess.PIPE)
+    process = subprocess.Popen([build.simulator, "--link", link, "--events", events], stdout=subprocess.PIPE,
+                               preexec_fn=board_priority)
     process.stdout.readline()
     try:
         yield link, events
@@ -115,12 +128,16 @@ def cpu_seconds(pid):
         return int(schedstat.read().split()[0]) / 1e9
 
 
-def status_kib(pid, field):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
+def memory_kib(pid):
+    # Rss counts the shared C and C++ libraries' pages in full; Private is what tarvikd alone holds.
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            parts = line.split()
+            if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
+                fields[parts[0][:-1]] = int(parts[1])
+    return {"rss_kib": fields.get("Rss", 0), "pss_kib": fields.get("Pss", 0),
+            "private_kib": fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)}
 
 
 def measure_cost(build, realtime, extra, label):
@@ -131,10 +148,9 @@ def measure_cost(build, realtime, extra, label):
                 before = cpu_seconds(process.pid)
                 time.sleep(COST_RUN_S)
                 used = cpu_seconds(process.pid) - before
-                rss = status_kib(process.pid, "VmRSS")
-                hwm = status_kib(process.pid, "VmHWM")
+                memory = memory_kib(process.pid)
     return {"label": label, "realtime": realtime, "seconds": COST_RUN_S, "cpu_percent": used / COST_RUN_S * 100,
-            "rss_kib": rss, "hwm_kib": hwm}
+            **memory}
 
 
 def report(lateness, costs):
@@ -149,11 +165,12 @@ def report(lateness, costs):
                      f"{r['tickles']} | {r['median_ms']:.3f} ms | {r['p99_ms']:.3f} ms | {r['max_ms']:.3f} ms |")
     lines += ["", f"CPU and memory at interval = 1, measured over {COST_RUN_S} s after start-up (CPU from "
               "/proc/PID/schedstat, tarvikd alone, not its check commands). Goals: under 0.1 % of a core, under 4 MiB "
-              "resident.", "", "| run | CPU of one core | resident (VmRSS) | peak resident (VmHWM) |",
-              "|---|---|---|---|"]
+              "resident. Resident counts the pages of the shared C and C++ libraries in full; private is tarvikd's "
+              "own, proportional shares those pages among the processes that map them.", "",
+              "| run | CPU of one core | resident (Rss) | private | proportional (Pss) |", "|---|---|---|---|---|"]
     for c in costs:
         lines.append(f"| {c['label']} | {c['cpu_percent']:.4f} % | {c['rss_kib'] / 1024:.2f} MiB | "
-                     f"{c['hwm_kib'] / 1024:.2f} MiB |")
+                     f"{c['private_kib'] / 1024:.2f} MiB | {c['pss_kib'] / 1024:.2f} MiB |")
     return "\n".join(lines) + "\n"
 
 

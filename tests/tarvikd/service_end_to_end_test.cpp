@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "service_run.h"
 
@@ -235,6 +236,51 @@ TEST(TarvikdService, SpeaksSystemdsNotifyProtocol) {
   ::close(fd);
   EXPECT_NE(service.log().find("<5>armed: watchdog-timeout 2 s"), std::string::npos) << service.log();
   EXPECT_NE(service.log().find("<6>check-command true: passes"), std::string::npos) << service.log();
+}
+
+}  // namespace
+}  // namespace tarvikd::test
+
+namespace tarvikd::test {
+namespace {
+
+TEST(TarvikdService, TicklesThroughFailureGraceAndThenHoldsBack) {
+  Scratch scratch;
+  Board board(scratch);
+  const std::string sick = (scratch / "sick").string();
+  Tarvikd service(scratch, config_for(board, scratch, "check-command = test ! -e " + sick + "\nfailure-grace = 1.5\n"));
+  ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
+  std::ofstream{sick};
+  const std::optional<double> failed = service.wait_for_log(": fails: exited with status 1", kPatience);
+  ASSERT_TRUE(failed) << service.log();
+  const std::optional<double> held = service.wait_for_log("holding back", kPatience);
+  ASSERT_TRUE(held) << service.log();
+  EXPECT_GE(*held - *failed, 1.5 - kInterval);
+  EXPECT_GE(events_named(read_events(board.events()), "request", *failed).size(), 2u);
+  EXPECT_TRUE(events_named(read_events(board.events()), "request", *held).empty());
+}
+
+// The program's own answers to its options, with no board at all.
+TEST(TarvikdProgram, CheckConfigAndABadFileExitWithTheirStatus) {
+  Scratch scratch;
+  const auto run = [&](const std::string& text, const std::string& options) {
+    const std::string config = (scratch / "tarvikd.conf").string();
+    std::ofstream(config) << text;
+    const std::string out = (scratch / "out").string();
+    const std::string command =
+        std::string(TARVIKD_PATH) + " --config " + config + " " + options + " >" + out + " 2>&1";
+    const int status = std::system(command.c_str());
+    return std::make_pair(WEXITSTATUS(status), read_text(out));
+  };
+  const auto good = run("interval = 2\n", "--check-config");
+  EXPECT_EQ(good.first, 0);
+  EXPECT_EQ(good.second, (scratch / "tarvikd.conf").string() + ": the configuration is valid\n");
+  const auto bad = run("interval = 2\nrealtime = maybe\n", "--check-config");
+  EXPECT_EQ(bad.first, 2);
+  EXPECT_EQ(bad.second, "tarvikd: " + (scratch / "tarvikd.conf").string() +
+                            ":2: realtime = \"maybe\" is not accepted; it takes yes or no\n");
+  EXPECT_EQ(run("", "--interval 30 --check-config").first, 2);
+  EXPECT_EQ(run("", "--no-such-option").first, 2);
 }
 
 }  // namespace

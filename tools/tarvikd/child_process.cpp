@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -54,13 +55,12 @@ ChildProcess::ChildProcess(const std::string& command, Clock::duration timeout)
   posix_spawnattr_destroy(&attributes);
   if (error != 0) throw std::runtime_error("cannot start /bin/sh: " + std::string(std::strerror(error)));
   pidfd_ = ::pidfd_open(pid_, 0);
-  if (pidfd_ < 0) {
-    const int open_error = errno;
-    kill_group();
-    ::waitpid(pid_, nullptr, 0);
-    reaped_ = true;
-    throw std::runtime_error("pidfd_open: " + std::string(std::strerror(open_error)));
-  }
+}
+
+ChildProcess::Clock::time_point ChildProcess::wake_by() const {
+  // Without a pidfd the end of the child is only seen by looking.
+  constexpr std::chrono::milliseconds kLookAgain{20};
+  return pidfd_ >= 0 ? deadline_ : std::min(deadline_, Clock::now() + kLookAgain);
 }
 
 ChildProcess::~ChildProcess() {

@@ -16,16 +16,17 @@ class ChildProcess {
   using Clock = std::chrono::steady_clock;
 
   /// Starts `command`; stdin and stdout are /dev/null, stderr is tarvikd's. Throws
-  /// std::runtime_error when it cannot be started.
+  /// std::runtime_error when /bin/sh cannot be started.
   ChildProcess(const std::string& command, Clock::duration timeout);
   /// Kills the process group and reaps the child.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  /// Readable once the child has ended.
+  /// Readable once the child has ended; -1 where the kernel (or valgrind) has no pidfd_open.
   int poll_fd() const { return pidfd_; }
-  Clock::time_point deadline() const { return deadline_; }
+  /// When the loop must look at the child again: its deadline, or soon without a pidfd.
+  Clock::time_point wake_by() const;
 
   /// Reaps the child if it has ended and gives its outcome: empty for exit status 0, else why it
   /// failed. Nothing while it still runs before its deadline; a child past its deadline is

@@ -166,14 +166,14 @@ void HealthChecks::collect(Clock::time_point now) {
 
 void HealthChecks::append_poll_fds(std::vector<pollfd>& fds) const {
   for (const CommandCheck& check : commands_) {
-    if (check.running) fds.push_back({check.running->poll_fd(), POLLIN, 0});
+    if (check.running && check.running->poll_fd() >= 0) fds.push_back({check.running->poll_fd(), POLLIN, 0});
   }
 }
 
 std::optional<Clock::time_point> HealthChecks::next_deadline() const {
   std::optional<Clock::time_point> earliest;
   for (const CommandCheck& check : commands_) {
-    if (check.running && (!earliest || check.running->deadline() < *earliest)) earliest = check.running->deadline();
+    if (check.running && (!earliest || check.running->wake_by() < *earliest)) earliest = check.running->wake_by();
   }
   return earliest;
 }

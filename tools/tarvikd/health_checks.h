@@ -46,7 +46,7 @@ class HealthChecks {
   /// Takes the results of the check commands that ended or overran their time-out.
   void collect(Clock::time_point now);
   void append_poll_fds(std::vector<pollfd>& fds) const;
-  /// The earliest time-out of a running check command.
+  /// When the loop must look at the running check commands again: their time-outs.
   std::optional<Clock::time_point> next_deadline() const;
 
   /// Every check has a result and passes. With no checks configured, always.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -82,7 +83,11 @@ int run(int argc, char** argv) {
     return kUsageError;
   }
   if (check_only) {
-    std::cout << (source.path_named || source.read_default_file ? source.path : std::string("the command line"))
+    std::error_code ignored;
+    const bool file_read =
+        source.path_named || (source.read_default_file && std::filesystem::exists(source.path, ignored));
+    const std::string why_no_file = simulate ? "--simulate reads no file unless named" : "no " + source.path;
+    std::cout << (file_read ? source.path : "the defaults and the command line (" + why_no_file + ")")
               << ": the configuration is valid" << std::endl;
     return 0;
   }

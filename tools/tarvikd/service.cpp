@@ -168,7 +168,7 @@ Service::Verdict Service::verdict(Clock::time_point now) {
     return Verdict::Tickle;
   }
   if (!checks_->failing()) return Verdict::Waiting;
-  if (!failing_since_) failing_since_ = now;
+  if (!failing_since_) failing_since_ = std::min(now, checks_->failing()->since);
   bool excused = now - *failing_since_ < config_.failure_grace || repair_ != nullptr;
   if (!excused && !config_.repair_command.empty() && !repair_done_) {
     repair_done_ = true;
@@ -351,14 +351,14 @@ int Service::run() {
 
     std::vector<pollfd> fds{{signal_fd_, POLLIN, 0}};
     checks_->append_poll_fds(fds);
-    if (repair_) fds.push_back({repair_->poll_fd(), POLLIN, 0});
+    if (repair_ && repair_->poll_fd() >= 0) fds.push_back({repair_->poll_fd(), POLLIN, 0});
     std::vector<pollfd> socket_fds;
     if (socket_) socket_->append_poll_fds(socket_fds);
     const std::size_t first_socket_fd = fds.size();
     fds.insert(fds.end(), socket_fds.begin(), socket_fds.end());
 
     Clock::time_point deadline = tick_time(next_tick_);
-    for (const auto& other : {checks_->next_deadline(), repair_ ? std::optional(repair_->deadline()) : std::nullopt,
+    for (const auto& other : {checks_->next_deadline(), repair_ ? std::optional(repair_->wake_by()) : std::nullopt,
                               notifier_.next_keep_alive()}) {
       if (other && *other < deadline) deadline = *other;
     }
