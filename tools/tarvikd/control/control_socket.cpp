@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -21,11 +22,14 @@
 namespace tarvikd {
 namespace {
 
-// Enough for a burst from a few clients at once; one serve() answers at most this many
-// requests, each of which may take a board exchange, before the loop has its turn again.
+// Enough for a burst from a few clients at once.
 constexpr int kListenBacklog = 16;
 constexpr std::size_t kMaxConnections = 32;
+// Each request may take a board exchange: a few milliseconds, or the library's 750 ms read
+// time-out when the board does not answer. One serve() stops after this many requests, or once
+// this much time has gone, so that the loop's tickle waits for one slow exchange at most.
 constexpr int kMaxRequestsPerServe = 8;
+constexpr std::chrono::milliseconds kServeBudget{50};
 constexpr std::size_t kReadChunk = std::size_t{16} * 1024;
 
 std::runtime_error socket_error(const std::string& path, const std::string& what, int error) {
@@ -174,11 +178,13 @@ class UnixControlSocket : public ControlSocket {
   // Takes the connections in turn from where the last serve() stopped, so that a client with
   // many requests queued cannot keep the others waiting.
   void answer_waiting(ControlHost& host) {
+    const auto end = std::chrono::steady_clock::now() + kServeBudget;
     int answered = 0;
+    const auto may_go_on = [&] { return answered < kMaxRequestsPerServe && std::chrono::steady_clock::now() < end; };
     bool progress = true;
-    while (answered < kMaxRequestsPerServe && progress && !connections_.empty()) {
+    while (progress && !connections_.empty() && may_go_on()) {
       progress = false;
-      for (std::size_t visited = 0; visited < connections_.size() && answered < kMaxRequestsPerServe; ++visited) {
+      for (std::size_t visited = 0; visited < connections_.size() && may_go_on(); ++visited) {
         next_ = next_ % connections_.size();
         Connection& connection = *connections_[next_++];
         if (!connection.has_request()) continue;
