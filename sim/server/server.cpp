@@ -36,6 +36,25 @@ std::string hexBytes(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+// The process that started the simulator, watched for --outlive-parent through a pidfd.
+class ParentWatch {
+ public:
+  explicit ParentWatch(bool wanted) : fd_(wanted ? static_cast<int>(::syscall(SYS_pidfd_open, ::getppid(), 0)) : -1) {}
+  ~ParentWatch() { stop(); }
+  ParentWatch(const ParentWatch&) = delete;
+  ParentWatch& operator=(const ParentWatch&) = delete;
+
+  // Readable once the parent has ended; -1 when nothing is watched.
+  int fd() const { return fd_; }
+  void stop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::ostream& log)
@@ -52,7 +71,7 @@ Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::os
 }
 
 void Server::run(int stopFd) {
-  int parentFd = options_.outliveParent ? static_cast<int>(::syscall(SYS_pidfd_open, ::getppid(), 0)) : -1;
+  ParentWatch parent(options_.outliveParent);
   std::optional<std::uint64_t> firingsWhenOrphaned;
   // The kernel may end a timed wait up to the timer slack (50 us by default) late; paced bytes
   // should leave on time.
@@ -74,10 +93,9 @@ void Server::run(int stopFd) {
     }
 
     if (firingsWhenOrphaned && (!board_.state().watchdogEnabled || board_.state().firings > *firingsWhenOrphaned)) {
-      if (parentFd >= 0) ::close(parentFd);
       return;
     }
-    std::array<pollfd, 3> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}, {parentFd, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}, {parent.fd(), POLLIN, 0}}};
     timespec wait{};
     if (deadline) wait = toTimespec(*deadline - now);
     int ready = ::ppoll(fds.data(), fds.size(), deadline ? &wait : nullptr, nullptr);
@@ -85,14 +103,10 @@ void Server::run(int stopFd) {
       log_ << "poll failed: " << std::strerror(errno) << std::endl;
       return;
     }
-    if (fds[1].revents != 0) {
-      if (parentFd >= 0) ::close(parentFd);
-      return;
-    }
-    if (fds[2].revents != 0 && !firingsWhenOrphaned) {
+    if (fds[1].revents != 0) return;
+    if (fds[2].revents != 0) {
       firingsWhenOrphaned = board_.state().firings;
-      ::close(parentFd);
-      parentFd = -1;
+      parent.stop();
       log_ << "tarvik-boardsim: the host that started it is gone; serving on until the watchdog fires" << std::endl;
     }
     if (fds[0].revents & POLLIN) {

@@ -285,3 +285,20 @@ TEST(TarvikdProgram, CheckConfigAndABadFileExitWithTheirStatus) {
 
 }  // namespace
 }  // namespace tarvikd::test
+
+namespace tarvikd::test {
+namespace {
+
+// What a new user sees: --simulate prints the simulated board's events among tarvikd's lines,
+// and after a SIGKILL the simulator serves on until the board fires.
+TEST(TarvikdProgram, SimulateShowsTheBoardFireAfterSigkill) {
+  Scratch scratch;
+  Tarvikd service(scratch, "interval = 0.5\nwatchdog-timeout = 2\nrearm-time = 1\n", "tarvikd", {}, {"--simulate"});
+  ASSERT_TRUE(service.wait_for_log(" armed timeout=2s", kPatience)) << service.log();
+  ASSERT_TRUE(service.wait_for_log(" request code=0x02", kPatience)) << service.log();
+  service.stop(SIGKILL);
+  EXPECT_TRUE(service.wait_for_log(" fired reset-count=1", kPatience)) << service.log();
+}
+
+}  // namespace
+}  // namespace tarvikd::test

@@ -127,10 +127,11 @@ class Board {
 class Tarvikd {
  public:
   Tarvikd(const Scratch& scratch, const std::string& config_text, const std::string& name = "tarvikd",
-          const std::vector<std::string>& extra_environment = {})
+          const std::vector<std::string>& extra_environment = {}, const std::vector<std::string>& extra_options = {})
       : config_(scratch / (name + ".conf")), log_(scratch / (name + ".log")) {
     std::ofstream(config_) << config_text;
     std::vector<std::string> args{TARVIKD_PATH, "--config", config_.string()};
+    args.insert(args.end(), extra_options.begin(), extra_options.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -136,7 +136,13 @@ void Service::publish_state() {
 }
 
 void Service::apply_realtime() {
-  if (!config_.realtime) return;
+  if (!config_.realtime) {
+    // A reload that turns realtime off.
+    ::munlockall();
+    sched_param normal{};
+    ::sched_setscheduler(0, SCHED_OTHER, &normal);
+    return;
+  }
   if (::mlockall(MCL_CURRENT | MCL_FUTURE) != 0) {
     log_warning(std::string("realtime: memory not locked: ") + std::strerror(errno) + "; going on without");
   }
@@ -311,7 +317,7 @@ void Service::reload(Clock::time_point now) {
                      fresh.rearm_time_s != config_.rearm_time_s || fresh.pc_reset != config_.pc_reset;
   const bool new_socket = fresh.socket != config_.socket;
   const bool new_grid = fresh.interval != config_.interval;
-  const bool realtime_on = fresh.realtime && !config_.realtime;
+  const bool realtime_changed = fresh.realtime != config_.realtime;
   config_ = std::move(fresh);
   // The running check commands end with the old checks; the new ones start at the next tick.
   checks_ = std::make_unique<HealthChecks>(config_, checks_->states());
@@ -326,14 +332,14 @@ void Service::reload(Clock::time_point now) {
     grid_start_ = now;
     next_tick_ = 1;
   }
-  if (realtime_on) apply_realtime();
+  if (realtime_changed) apply_realtime();
   log_notice("configuration reloaded");
   notifier_.ready(describe_state());
 }
 
 int Service::run() {
   signal_fd_ = block_signals();
-  apply_realtime();
+  if (config_.realtime) apply_realtime();
   open_socket();
   grid_start_ = Clock::now();
   next_tick_ = 0;
