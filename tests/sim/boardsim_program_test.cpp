@@ -256,11 +256,15 @@ TEST_F(BoardsimProgram, UnknownKeysOfTheStateFileAreReported) {
   EXPECT_NE(sim.drainStderr().find("unknown key \"udpPortt\""), std::string::npos);
 }
 
-// The man page is written by hand: every option the program takes must have its entry there.
+// The man page is written by hand: every option the program takes must have its entry there,
+// and every one but --help its place in the synopsis.
 TEST_F(BoardsimProgram, ManPageDescribesEveryOption) {
   std::ifstream file(TARVIK_BOARDSIM_MAN_PAGE);
   const std::string man((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(man.empty());
+  const std::size_t synopsisStart = man.find(".SH SYNOPSIS");
+  ASSERT_NE(synopsisStart, std::string::npos);
+  const std::string synopsis = man.substr(synopsisStart, man.find(".SH DESCRIPTION") - synopsisStart);
   const std::string help = runToExit({"--help"}).out;
   const std::regex option("--([a-z][a-z-]*)");
   int options = 0;
@@ -273,6 +277,11 @@ TEST_F(BoardsimProgram, ManPageDescribesEveryOption) {
         described = described || man.find(macro + name + after) != std::string::npos;
     }
     EXPECT_TRUE(described);
+    if ((*it)[1].str() != "help") {
+      const bool inSynopsis = synopsis.find(".RB [ " + name + " ") != std::string::npos ||
+                              synopsis.find(".RB [ " + name + "\n") != std::string::npos;
+      EXPECT_TRUE(inSynopsis) << "not in the synopsis";
+    }
     ++options;
   }
   EXPECT_GE(options, 7);

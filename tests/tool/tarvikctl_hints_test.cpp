@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "fake_sysfs.h"
 #include "tool_runner.h"
@@ -37,6 +38,23 @@ class HeldPort {
 };
 
 const std::string kThisProcess = "process " + std::to_string(::getpid());
+
+// A libftd2xx.so that will not load, found through LD_LIBRARY_PATH before the library's own
+// provider: the hint says where the loader looks, not that the library is too old.
+TEST(TarvikctlHints, AD2xxLibraryThatWillNotLoadIsTracedToTheLoadersSearch) {
+  const fs::path folder = fs::temp_directory_path() / ("tarvikctl-hints-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  { std::ofstream(folder / "libftd2xx.so") << "not a shared object\n"; }
+  const ToolRun run = run_tarvikctl({"--simulate", "temp"}, {{"LD_LIBRARY_PATH", folder.string()}});
+  fs::remove_all(folder);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(has(run.err, "WD_ERR_NO_DRIVER (1)")) << run.err;
+  EXPECT_TRUE(has(run.err,
+                  "hint: the D2XX library (libftd2xx.so) is the first one the dynamic loader finds, in "
+                  "LD_LIBRARY_PATH"))
+      << run.err;
+  EXPECT_FALSE(has(run.err, "older than")) << run.err;
+}
 
 TEST(TarvikctlHints, DevNullIsNotASerialPortAndNotInUseByEveryone) {
   const ToolRun run = run_tarvikctl({"--port", "/dev/null", "temp"});

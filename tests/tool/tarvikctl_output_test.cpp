@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "tool_runner.h"
 
@@ -83,6 +85,17 @@ TEST_F(OutputFolder, AnOutputThatCannotBeWrittenExitsThreeWithTheReason) {
   for (const char* command : {"status", "version"}) {
     SCOPED_TRACE(command);
     const ToolRun full = run_tarvikctl_into("/dev/full", {"--simulate", command});
+    EXPECT_EQ(full.exit_code, 3);
+    EXPECT_NE(full.err.find("tarvikctl: cannot write to standard output: No space left on device"), std::string::npos)
+        << full.err;
+  }
+}
+
+TEST(OutputOfHelpAndVersion, ThatCannotBeWrittenExitsThreeWithTheReason) {
+  const std::vector<std::vector<std::string>> commands = {{"--version"}, {"--help"}, {"watchdog", "--help"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.front());
+    const ToolRun full = run_tarvikctl_into("/dev/full", command);
     EXPECT_EQ(full.exit_code, 3);
     EXPECT_NE(full.err.find("tarvikctl: cannot write to standard output: No space left on device"), std::string::npos)
         << full.err;

@@ -174,6 +174,10 @@ TEST(TarvikctlProgram, BadValuesExitTwoNamingTheValueAndTheRange) {
       {{"no-such-command"}, "not expected: no-such-command"},
       {{"watchdog"}, "watchdog needs a subcommand: get, set, enable or disable"},
       {{"--state", "x.json", "status"}, "--state requires --simulate"},
+      // An empty name, as from an unset variable, is not the option left out.
+      {{"--port", "", "status"}, "--port: an empty path names no file"},
+      {{"--simulate", "--state", "", "status"}, "--state: an empty path names no file"},
+      {{"--simulate", "metrics", "--output", ""}, "--output: an empty path names no file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(joined(c.args));

@@ -38,6 +38,13 @@ CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& 
   return command.add_option(name, text, help)->type_name(name.starts_with('-') ? type : "");
 }
 
+const CLI::Validator& non_empty_path() {
+  static const CLI::Validator validator(
+      [](const std::string& path) { return path.empty() ? std::string("an empty path names no file") : std::string(); },
+      "");
+  return validator;
+}
+
 void apply_port_option(const GlobalOptions& options) {
   if (!options.port.empty()) ::setenv("TARVIK_D2XX_PORT", options.port.c_str(), 1);
 }
@@ -58,6 +65,7 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
   app.add_option("--state", options.state_file,
                  "With --simulate: keep the simulated board's stored settings in FILE between runs")
       ->type_name("FILE")
+      ->check(non_empty_path())
       ->needs(simulate);
   app.add_option("--simulate-fault", options.simulate_fault,
                  "With --simulate: make the simulated board misbehave, to see how failures look")
@@ -71,11 +79,13 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
                                      "The board's serial port, such as /dev/serial/by-id/usb-...; sets "
                                      "TARVIK_D2XX_PORT; implies --direct")
                           ->type_name("PATH")
+                          ->check(non_empty_path())
                           ->excludes(simulate);
   app.add_option("--socket", options.socket,
                  std::string("Reach the board through the tarvikd listening on PATH (default ") +
                      tarvik::kDefaultControlSocket + ", used when tarvikd runs)")
       ->type_name("PATH")
+      ->check(non_empty_path())
       ->excludes(direct, simulate, port);
 
   add_summary_commands(app, action);

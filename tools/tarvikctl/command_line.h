@@ -44,6 +44,10 @@ CLI::App* add_command(CLI::App& parent, const std::string& name, const std::stri
 CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& text, const std::string& help,
                        const std::string& type = "NUMBER");
 
+/// For an option that names a file: an empty name (--port "$UNSET") is refused, not taken as the
+/// option's absence.
+const CLI::Validator& non_empty_path();
+
 void add_identity_commands(CLI::App& app, CommandAction& action);
 void add_watchdog_commands(CLI::App& app, CommandAction& action);
 void add_io_commands(CLI::App& app, CommandAction& action);

@@ -260,10 +260,16 @@ std::vector<std::string> failure_hints(const BoardError& error, const FailureSce
   }
   switch (error.status()) {
     case WD_ERR_NO_DRIVER:
+      // The error text says which of load, call or version query failed; the hint says where the
+      // file came from, which a user who set LD_LIBRARY_PATH for something else may not suspect.
+      hints.push_back(
+          "the D2XX library (libftd2xx.so) is the first one the dynamic loader finds, in LD_LIBRARY_PATH before "
+          "the provider installed beside libtarvik-int, which needs no vendor library");
+      break;
     case WD_ERR_DRIVER_TOO_OLD:
       hints.push_back(
-          "the D2XX library in use (libftd2xx.so) is missing or older than 03.01.12; the provider "
-          "installed beside libtarvik-int needs no vendor library");
+          "the D2XX library in use (libftd2xx.so) is older than 03.01.12; the provider installed beside "
+          "libtarvik-int needs no vendor library");
       break;
     case WD_ERR_NOT_FOUND:
       not_found_hints(hints);

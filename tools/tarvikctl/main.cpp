@@ -3,6 +3,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "command_line.h"
 #include "exit_status.h"
@@ -69,6 +70,19 @@ int run(const tarvikctl::GlobalOptions& options, const tarvikctl::CommandAction&
   return exit_with(ExitStatus::success);
 }
 
+// The text of --help or --version goes out as any other output, so that a failed write exits 3.
+int print_help_or_version(const CLI::App& app, const CLI::ParseError& request) {
+  std::ostringstream text;
+  app.exit(request, text, std::cerr);
+  try {
+    tarvikctl::write_standard_output(text.str());
+  } catch (const tarvikctl::OutputError& error) {
+    std::cerr << "tarvikctl: " << error.what() << "\n";
+    return exit_with(ExitStatus::output_error);
+  }
+  return exit_with(ExitStatus::success);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +99,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // --help and --version are ParseErrors with exit code 0; every real one is a usage error.
-    if (error.get_exit_code() == 0) return app.exit(error);
+    if (error.get_exit_code() == 0) return print_help_or_version(app, error);
     std::cerr << "tarvikctl: " << error.what() << "\nRun tarvikctl --help for the options.\n";
     return exit_with(ExitStatus::usage_error);
   } catch (const tarvikctl::UsageError& error) {

@@ -93,7 +93,8 @@ void add_summary_commands(CLI::App& app, CommandAction& action) {
       ->add_option("--output", *output_file,
                    "Write the page into FILE instead of standard output, replacing it in one step (a temporary "
                    "file in the same folder, then a rename)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(non_empty_path());
   metrics->callback([&action, output_file] {
     action = [output_file](CommandContext& context) { print_metrics(context, *output_file); };
   });

@@ -43,16 +43,19 @@ TEST_F(VersionResource, FileAndProductVersionAre0_1_1_0) {
   const VS_FIXEDFILEINFO* info = fixedInfo();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->dwSignature, 0xFEEF04BDu);
-  EXPECT_EQ(info->dwFileVersionMS, 0x00000001u);  // 0.1
-  EXPECT_EQ(info->dwFileVersionLS, 0x00010000u);  // 1.0
-  EXPECT_EQ(info->dwProductVersionMS, 0x00000001u);
-  EXPECT_EQ(info->dwProductVersionLS, 0x00010000u);
+  // The project's version, MAJOR.MINOR.PATCH.0, as CMakeLists.txt gives it.
+  constexpr DWORD kVersionMS = (TARVIK_VERSION_MAJOR << 16) | TARVIK_VERSION_MINOR;
+  constexpr DWORD kVersionLS = TARVIK_VERSION_PATCH << 16;
+  EXPECT_EQ(info->dwFileVersionMS, kVersionMS);
+  EXPECT_EQ(info->dwFileVersionLS, kVersionLS);
+  EXPECT_EQ(info->dwProductVersionMS, kVersionMS);
+  EXPECT_EQ(info->dwProductVersionLS, kVersionLS);
   EXPECT_EQ(info->dwFileType, static_cast<DWORD>(VFT_DLL));
 }
 
 TEST_F(VersionResource, TextsNameTheFileAndItsBitness) {
-  EXPECT_EQ(text(L"FileVersion"), L"0.1.1.0");
-  EXPECT_EQ(text(L"ProductVersion"), L"0.1.1.0");
+  EXPECT_EQ(text(L"FileVersion"), L"" TARVIK_VERSION_TEXT);
+  EXPECT_EQ(text(L"ProductVersion"), L"" TARVIK_VERSION_TEXT);
   EXPECT_EQ(text(L"OriginalFilename"), L"Tarvik-Int.dll");
   EXPECT_EQ(text(L"ProductName"), L"Tarvik-Int");
   const std::wstring description = text(L"FileDescription");
