@@ -37,8 +37,10 @@ constexpr FlagBit kFlagsBBits[] = {
 template <std::size_t Count>
 int32_t collectFlags(const uint8_t* record, const FlagBit (&bits)[Count]) {
   int32_t flags = 0;
+  // Unrolled, each row becomes a test of a constant bit, without a walk through the table.
+#pragma GCC unroll 8
   for (const FlagBit& bit : bits) {
-    if (record[bit.recordByte] & bit.recordBit) flags |= bit.mask;
+    flags |= (record[bit.recordByte] & bit.recordBit) ? bit.mask : 0;
   }
   return flags;
 }

@@ -53,6 +53,8 @@ class BoardCall {
  private:
   WD_STATUS checkArguments(WD_HANDLE handle, std::initializer_list<PointerArgument> pointers) const {
     if (!link_.isOpenHandle(handle)) return WD_ERR_BAD_HANDLE;
+      // Unrolled, the list and its names fold into one test per pointer.
+#pragma GCC unroll 8
     for (const PointerArgument& argument : pointers) {
       if (argument.pointer == nullptr) return refuseNullPointer(argument.name);
     }
