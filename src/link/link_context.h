@@ -9,6 +9,7 @@
 
 #include "d2xx_api.h"
 #include "link/driver_calls.h"
+#include "link/link_lock.h"
 #include "tarvik_int.h"
 
 namespace tarvik {
@@ -29,23 +30,27 @@ struct LinkContext {
   uint8_t reply[kFrameBufferSize];
 };
 
-// Holds the link lock from construction to destruction. The lock is initialised statically:
-// nothing has to run before the first export.
+namespace link_context {
+// The one link of the process, reached only through a HeldLink.
+extern constinit LinkContext theLink;
+}  // namespace link_context
+
+// Holds the link lock from construction to destruction. Inline, so that an export that finds
+// the lock free takes and releases it without a call.
 class HeldLink {
  public:
-  HeldLink();
-  ~HeldLink();
+  HeldLink() { lockLink(); }
+  ~HeldLink() { unlockLink(); }
   HeldLink(const HeldLink&) = delete;
   HeldLink& operator=(const HeldLink&) = delete;
 
-  LinkContext& operator*() const { return *context_; }
-  LinkContext* operator->() const { return context_; }
+  LinkContext& operator*() const { return link_context::theLink; }
+  LinkContext* operator->() const { return &link_context::theLink; }
 
   // True only for the handle of the connection that is open now.
-  bool isOpenHandle(WD_HANDLE handle) const { return context_->open && handle == context_->bridge; }
-
- private:
-  LinkContext* context_;
+  bool isOpenHandle(WD_HANDLE handle) const {
+    return link_context::theLink.open && handle == link_context::theLink.bridge;
+  }
 };
 
 }  // namespace tarvik
