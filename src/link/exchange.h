@@ -50,7 +50,7 @@ void startRequest(LinkContext& link) {
 // reply: WD_OK, or WD_ERR_READ, WD_ERR_WRITE, WD_ERR_REPLY_CHECKSUM, WD_ERR_REQUEST_CHECKSUM,
 // WD_ERR_BAD_COMMAND with the texts set. On WD_OK the data D0 on are at link.reply + 3.
 template <CommandFrame Frame>
-WD_STATUS exchange(LinkContext& link) {
+[[gnu::always_inline]] inline WD_STATUS exchange(LinkContext& link) {
   constexpr uint32_t kRequestLength = Frame.requestLength;
   constexpr uint32_t kExpected = Frame.replyLength + kFrameOverhead;
   static_assert(kExpected <= kFrameBufferSize);

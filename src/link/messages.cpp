@@ -6,16 +6,10 @@
 #include "status_texts.h"
 
 namespace tarvik {
-namespace {
 
-// Each thread has its own pair, as it has its own errno: a thread reads the texts of its own
-// last call, whatever other threads did since. Both in one object, so that a call finds them
-// with one look-up of the thread's storage.
-struct Messages {
-  char error[kMessageSize];
-  char info[kMessageSize];
-};
-thread_local Messages messages;
+constinit thread_local Messages messages{};
+
+namespace {
 
 void formatInto(char* message, const char* format, va_list arguments) {
   std::vsnprintf(message, kMessageSize, format, arguments);
@@ -32,12 +26,6 @@ void copyMessage(char* destination, const char* source) {
 }
 
 }  // namespace
-
-void emptyMessages() {
-  Messages& own = messages;
-  own.error[0] = '\0';
-  own.info[0] = '\0';
-}
 
 void setErrorMessage(const char* format, ...) {
   va_list arguments;
