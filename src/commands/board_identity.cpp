@@ -47,7 +47,7 @@ int32_t collectFlags(const uint8_t* record, const FlagBit (&bits)[Count]) {
 
 // Asks for the record and checks its first byte; the record check sets no text. On WD_OK the
 // record is call.reply(), its kRecordSize bytes.
-WD_STATUS readDeviceInfo(BoardCall<kDeviceInfo>& call) {
+[[gnu::always_inline]] inline WD_STATUS readDeviceInfo(BoardCall<kDeviceInfo>& call) {
   if (call.exchange() != WD_OK) return call.status();
   return call.reply()[0] == kRecordFormat ? WD_OK : WD_ERR_INFO_FORMAT;
 }

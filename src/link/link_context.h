@@ -44,13 +44,15 @@ class HeldLink {
   HeldLink(const HeldLink&) = delete;
   HeldLink& operator=(const HeldLink&) = delete;
 
-  LinkContext& operator*() const { return link_context::theLink; }
-  LinkContext* operator->() const { return &link_context::theLink; }
+  LinkContext& operator*() const { return *context_; }
+  LinkContext* operator->() const { return context_; }
 
   // True only for the handle of the connection that is open now.
-  bool isOpenHandle(WD_HANDLE handle) const {
-    return link_context::theLink.open && handle == link_context::theLink.bridge;
-  }
+  bool isOpenHandle(WD_HANDLE handle) const { return context_->open && handle == context_->bridge; }
+
+ private:
+  // A constant once inlined; kept as a member so that only a holder reaches the link.
+  LinkContext* const context_ = &link_context::theLink;
 };
 
 }  // namespace tarvik
