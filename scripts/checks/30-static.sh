@@ -19,6 +19,11 @@ import json, sys
 source, target, root = sys.argv[1:]
 folders = [root + "/src/", root + "/providers/linux/", root + "/sim/"]
 entries = [e for e in json.load(open(source)) if any(e["file"].startswith(f) for f in folders)]
+# Code generation flags that only gcc knows; clang-tidy's clang would stop at them.
+gcc_only = ["-mtls-dialect=gnu2"]
+for e in entries:
+    for flag in gcc_only:
+        e["command"] = e["command"].replace(" " + flag, "")
 json.dump(entries, open(target, "w"), indent=1)
 PY
 mapfile -t files < <(python3 -c 'import json,sys; [print(e["file"]) for e in json.load(open(sys.argv[1]))]' \

@@ -37,15 +37,17 @@ constexpr FlagBit kFlagsBBits[] = {
 template <std::size_t Count>
 int32_t collectFlags(const uint8_t* record, const FlagBit (&bits)[Count]) {
   int32_t flags = 0;
+  // Unrolled, each row becomes a test of a constant bit, without a walk through the table.
+#pragma GCC unroll 8
   for (const FlagBit& bit : bits) {
-    if (record[bit.recordByte] & bit.recordBit) flags |= bit.mask;
+    flags |= (record[bit.recordByte] & bit.recordBit) ? bit.mask : 0;
   }
   return flags;
 }
 
 // Asks for the record and checks its first byte; the record check sets no text. On WD_OK the
 // record is call.reply(), its kRecordSize bytes.
-WD_STATUS readDeviceInfo(BoardCall<kDeviceInfo>& call) {
+[[gnu::always_inline]] inline WD_STATUS readDeviceInfo(BoardCall<kDeviceInfo>& call) {
   if (call.exchange() != WD_OK) return call.status();
   return call.reply()[0] == kRecordFormat ? WD_OK : WD_ERR_INFO_FORMAT;
 }

@@ -5,8 +5,8 @@
 #ifndef TARVIK_LINK_BOARD_CALL_H
 #define TARVIK_LINK_BOARD_CALL_H
 
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
 #include "link/exchange.h"
 #include "link/link_context.h"
@@ -25,12 +25,14 @@ class BoardCall {
  public:
   // Takes the link and empties both texts, then refuses a handle that is not the open one
   // (WD_ERR_BAD_HANDLE) and then the first null pointer (WD_ERR_NULL_POINTER); otherwise
-  // starts the request.
-  explicit BoardCall(WD_HANDLE handle, std::initializer_list<PointerArgument> pointers = {}) {
-    emptyMessages();
-    status_ = checkArguments(handle, pointers);
-    if (status_ == WD_OK) startRequest<Frame>(*link_);
+  // starts the request. The pointers are the caller's own arguments, so they are looked at
+  // before the lock is taken, and the list is gone by the time the link is held.
+  template <std::size_t Count>
+  BoardCall(WD_HANDLE handle, const PointerArgument (&pointers)[Count])
+      : firstNullPointer_(firstNullPointer(pointers)) {
+    start(handle);
   }
+  explicit BoardCall(WD_HANDLE handle) : firstNullPointer_(nullptr) { start(handle); }
   BoardCall(const BoardCall&) = delete;
   BoardCall& operator=(const BoardCall&) = delete;
 
@@ -42,7 +44,7 @@ class BoardCall {
   uint8_t* parameters() { return link_->request + kFrameOverhead; }
 
   // Sends the request and reads the reply; the status is kept for status().
-  WD_STATUS exchange() {
+  [[gnu::always_inline]] WD_STATUS exchange() {
     status_ = tarvik::exchange<Frame>(*link_);
     return status_;
   }
@@ -51,14 +53,30 @@ class BoardCall {
   const uint8_t* reply() const { return link_->reply + kFrameOverhead; }
 
  private:
-  WD_STATUS checkArguments(WD_HANDLE handle, std::initializer_list<PointerArgument> pointers) const {
-    if (!link_.isOpenHandle(handle)) return WD_ERR_BAD_HANDLE;
+  // The name of the first null pointer, or nullptr if there is none.
+  template <std::size_t Count>
+  static const char* firstNullPointer(const PointerArgument (&pointers)[Count]) {
+    // Unrolled, the list and its names fold into one test per pointer.
+#pragma GCC unroll 8
     for (const PointerArgument& argument : pointers) {
-      if (argument.pointer == nullptr) return refuseNullPointer(argument.name);
+      if (argument.pointer == nullptr) return argument.name;
     }
+    return nullptr;
+  }
+
+  void start(WD_HANDLE handle) {
+    emptyMessages();
+    status_ = checkArguments(handle);
+    if (status_ == WD_OK) startRequest<Frame>(*link_);
+  }
+
+  WD_STATUS checkArguments(WD_HANDLE handle) const {
+    if (!link_.isOpenHandle(handle)) return WD_ERR_BAD_HANDLE;
+    if (firstNullPointer_ != nullptr) return refuseNullPointer(firstNullPointer_);
     return WD_OK;
   }
 
+  const char* const firstNullPointer_;
   HeldLink link_;
   WD_STATUS status_;
 };

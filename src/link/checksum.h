@@ -7,6 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvik {
 
 // Starts at 1, not 0, and adds each covered byte XOR 0x35, keeping the low 8 bits.
@@ -31,6 +35,42 @@ constexpr uint8_t frameChecksum(const uint8_t* covered, std::size_t count) {
   }
   for (; i < count; ++i) sum += covered[i] ^ 0x35u;
   return static_cast<uint8_t>(sum);
+}
+
+inline constexpr std::size_t kChecksumBlock = 16;
+
+// The checksum of the Count bytes of `frame` from Start on, for a length known when compiling.
+// With SSE2 it reads whole 16-byte blocks, up to the block that holds the last covered byte, and
+// masks off the bytes past it: one XOR and one sum of absolute differences against 0 (the sum
+// of the 16 bytes) per block. The frame must therefore reach to the end of that block, which the
+// static_assert checks.
+template <std::size_t Start, std::size_t Count, std::size_t FrameSize>
+uint8_t frameChecksumAt(const uint8_t (&frame)[FrameSize]) {
+  constexpr std::size_t kBlocks = (Count + kChecksumBlock - 1) / kChecksumBlock;
+  static_assert(Count > 0 && Start + kBlocks * kChecksumBlock <= FrameSize);
+#if defined(__SSE2__)
+  // 16 bytes of 0xFF then 16 of 0: the 16 from (16 - n) on keep the first n bytes of a block.
+  alignas(16) static constexpr uint8_t kKeepFirst[2 * kChecksumBlock] = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  constexpr std::size_t kLastBlockBytes = Count - (kBlocks - 1) * kChecksumBlock;
+  const __m128i xorEveryByte = _mm_set1_epi8(0x35);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums = zero;
+  for (std::size_t block = 0; block < kBlocks; ++block) {
+    const uint8_t* const start = frame + Start + block * kChecksumBlock;
+    __m128i bytes = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start)), xorEveryByte);
+    if (kLastBlockBytes != kChecksumBlock && block == kBlocks - 1) {
+      const auto* keep = reinterpret_cast<const __m128i*>(kKeepFirst + kChecksumBlock - kLastBlockBytes);
+      bytes = _mm_and_si128(bytes, _mm_loadu_si128(keep));
+    }
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+  }
+  const uint32_t sum = 1u + static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
+                       static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  return static_cast<uint8_t>(sum);
+#else
+  return frameChecksum(frame + Start, Count);
+#endif
 }
 
 }  // namespace tarvik

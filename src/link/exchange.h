@@ -50,7 +50,7 @@ void startRequest(LinkContext& link) {
 // reply: WD_OK, or WD_ERR_READ, WD_ERR_WRITE, WD_ERR_REPLY_CHECKSUM, WD_ERR_REQUEST_CHECKSUM,
 // WD_ERR_BAD_COMMAND with the texts set. On WD_OK the data D0 on are at link.reply + 3.
 template <CommandFrame Frame>
-WD_STATUS exchange(LinkContext& link) {
+[[gnu::always_inline]] inline WD_STATUS exchange(LinkContext& link) {
   constexpr uint32_t kRequestLength = Frame.requestLength;
   constexpr uint32_t kExpected = Frame.replyLength + kFrameOverhead;
   static_assert(kExpected <= kFrameBufferSize);
@@ -64,7 +64,7 @@ WD_STATUS exchange(LinkContext& link) {
   std::memset(reply, 0, kExpected);
 
   request[0] = 0x01;
-  request[kRequestLength + 2] = frameChecksum(request + 1, kRequestLength + 1);
+  request[kRequestLength + 2] = frameChecksumAt<1, kRequestLength + 1>(link.request);
 
   uint32_t written = 0;
   FT_STATUS status = driver.write(link.bridge, request, kRequestLength + kFrameOverhead, &written);
@@ -83,7 +83,7 @@ WD_STATUS exchange(LinkContext& link) {
     if (unexpected != WD_OK) return unexpected;
   }
   constexpr std::size_t kCovered = Frame.replyLength + 1u;
-  if (frameChecksum(reply + 1, kCovered) != reply[kCovered + 1]) return replyChecksumWrong();
+  if (frameChecksumAt<1, kCovered>(link.reply) != reply[kCovered + 1]) return replyChecksumWrong();
   return WD_OK;
 }
 

@@ -9,6 +9,7 @@
 
 #include "d2xx_api.h"
 #include "link/driver_calls.h"
+#include "link/link_lock.h"
 #include "tarvik_int.h"
 
 namespace tarvik {
@@ -29,12 +30,17 @@ struct LinkContext {
   uint8_t reply[kFrameBufferSize];
 };
 
-// Holds the link lock from construction to destruction. The lock is initialised statically:
-// nothing has to run before the first export.
+namespace link_context {
+// The one link of the process, reached only through a HeldLink.
+extern constinit LinkContext theLink;
+}  // namespace link_context
+
+// Holds the link lock from construction to destruction. Inline, so that an export that finds
+// the lock free takes and releases it without a call.
 class HeldLink {
  public:
-  HeldLink();
-  ~HeldLink();
+  HeldLink() { lockLink(); }
+  ~HeldLink() { unlockLink(); }
   HeldLink(const HeldLink&) = delete;
   HeldLink& operator=(const HeldLink&) = delete;
 
@@ -45,7 +51,8 @@ class HeldLink {
   bool isOpenHandle(WD_HANDLE handle) const { return context_->open && handle == context_->bridge; }
 
  private:
-  LinkContext* context_;
+  // A constant once inlined; kept as a member so that only a holder reaches the link.
+  LinkContext* const context_ = &link_context::theLink;
 };
 
 }  // namespace tarvik

@@ -6,12 +6,10 @@
 #include "status_texts.h"
 
 namespace tarvik {
-namespace {
 
-// Each thread has its own pair, as it has its own errno: a thread reads the texts of its own
-// last call, whatever other threads did since.
-thread_local char errorMessage[kMessageSize];
-thread_local char infoMessage[kMessageSize];
+constinit thread_local Messages messages{};
+
+namespace {
 
 void formatInto(char* message, const char* format, va_list arguments) {
   std::vsnprintf(message, kMessageSize, format, arguments);
@@ -29,22 +27,17 @@ void copyMessage(char* destination, const char* source) {
 
 }  // namespace
 
-void emptyMessages() {
-  errorMessage[0] = '\0';
-  infoMessage[0] = '\0';
-}
-
 void setErrorMessage(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  formatInto(errorMessage, format, arguments);
+  formatInto(messages.error, format, arguments);
   va_end(arguments);
 }
 
 void setInfoMessage(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  formatInto(infoMessage, format, arguments);
+  formatInto(messages.info, format, arguments);
   va_end(arguments);
 }
 
@@ -63,8 +56,9 @@ extern "C" {
 // failure is still there for a corrected call.
 WD_STATUS WD_CALL WD_GetErrorInfoMsg(char* errorText, char* infoText) {
   if (errorText == nullptr || infoText == nullptr) return WD_ERR_NULL_POINTER;
-  tarvik::copyMessage(errorText, tarvik::errorMessage);
-  tarvik::copyMessage(infoText, tarvik::infoMessage);
+  const tarvik::Messages& own = tarvik::messages;
+  tarvik::copyMessage(errorText, own.error);
+  tarvik::copyMessage(infoText, own.info);
   return WD_OK;
 }
 
