@@ -24,7 +24,8 @@ using tarvikctl::testing::ToolRun;
 // Rows that change from one run to the next: the simulator's running time and the time since
 // the previous request.
 std::string without_clocks(const std::string& text) {
-  static const std::regex clocks("(Board up time|Previous request) +[0-9]+");
+  // These rows follow the time since the previous request, which a slow run (valgrind) stretches.
+  static const std::regex clocks("(Board up time|Previous request|Tickled) +[^\n]+");
   return std::regex_replace(text, clocks, "$1 (clock)");
 }
 

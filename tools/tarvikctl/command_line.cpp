@@ -46,7 +46,15 @@ const CLI::Validator& non_empty_path() {
 }
 
 void apply_port_option(const GlobalOptions& options) {
-  if (!options.port.empty()) ::setenv("TARVIK_D2XX_PORT", options.port.c_str(), 1);
+  if (options.port.empty()) return;
+#ifdef _WIN32
+  // FTD2XX.dll finds the board by its description; TARVIK_D2XX_PORT is the Linux provider's.
+  throw UsageError(
+      "--port names a serial port for the Linux D2XX provider; on Windows, FTD2XX.dll finds the "
+      "board by its description");
+#else
+  ::setenv("TARVIK_D2XX_PORT", options.port.c_str(), 1);
+#endif
 }
 
 BoardRoute board_route(const GlobalOptions& options) {

@@ -4,7 +4,7 @@
 
 namespace tarvikctl {
 
-SimulatorProcess::SimulatorProcess(const SimulatorOptions&) {
+SimulatorProcess::SimulatorProcess(const SimulatorOptions&, const SimulatorExtras&) {
   throw SimulatorError(
       "the board simulator runs on Linux only (it serves a pseudo-terminal); on Windows, tarvikctl talks to a "
       "board through FTD2XX.dll");
@@ -13,5 +13,9 @@ SimulatorProcess::SimulatorProcess(const SimulatorOptions&) {
 SimulatorProcess::~SimulatorProcess() = default;
 
 void SimulatorProcess::stop() {}
+
+std::optional<std::string> SimulatorProcess::end_within(int) {
+  return std::nullopt;
+}
 
 }  // namespace tarvikctl
