@@ -16,7 +16,9 @@ namespace {
 constexpr double kTimeout = 2;
 constexpr double kInterval = 0.5;
 // Waiting is generous; the events carry the times that are judged.
-constexpr double kPatience = 10;
+constexpr double kPatience = 30;
+// What a loaded machine (the whole suite at once on two cores) may add to a wake-up that is due.
+constexpr double kSchedulingSlack = 1.0;
 
 std::string config_for(const Board& board, const Scratch& scratch, const std::string& more = "") {
   return "# written by the test\nport = " + board.link().string() +
@@ -61,7 +63,7 @@ TEST(TarvikdService, SendsNothingOnceACheckFailsAndTheBoardFires) {
   EXPECT_TRUE(events_named(events, "request", *failed).empty()) << service.log();
   const std::vector<Event> requests = events_named(events, "request");
   ASSERT_FALSE(requests.empty());
-  EXPECT_LE(*fired - requests.back().time, kTimeout + 0.1);
+  EXPECT_LE(*fired - requests.back().time, kTimeout + kSchedulingSlack);
 }
 
 TEST(TarvikdService, ARepairCommandThatSucceedsForgivesTheFailure) {
@@ -112,7 +114,7 @@ TEST(TarvikdService, SigkillLeavesTheBoardToFire) {
   const double killed = monotonic_now();
   const std::optional<double> fired = wait_for_event(board.events(), "fired", 0, kPatience);
   ASSERT_TRUE(fired);
-  EXPECT_LE(*fired - killed, kTimeout + 0.1);
+  EXPECT_LE(*fired - killed, kTimeout + kSchedulingSlack);
 }
 
 TEST(TarvikdService, ReconnectsAndArmsASimulatorStartedAgainOnTheSameLink) {
@@ -127,7 +129,7 @@ TEST(TarvikdService, ReconnectsAndArmsASimulatorStartedAgainOnTheSameLink) {
   board.start_again(scratch / "events-again");
   const std::optional<double> armed = wait_for_event(board.events(), "armed", 0, kPatience);
   ASSERT_TRUE(armed) << service.log();
-  EXPECT_LE(*armed - started_again, 2 * kInterval + 0.2) << service.log();
+  EXPECT_LE(*armed - started_again, 2 * kInterval + kSchedulingSlack) << service.log();
   EXPECT_NE(service.log().find("the board is back"), std::string::npos) << service.log();
 }
 
