@@ -78,8 +78,28 @@ def state_file_seeds(directory):
     write(directory, "not-an-object", b"[1, 2, 3]")
 
 
+def control_request_seeds(directory):
+    requests = {
+        "service": {"op": "service"},
+        "read-times": {"call": "WD_GetWdogTimes", "args": []},
+        "set-times": {"call": "WD_SetWdogTimes", "args": [30, 60, 0]},
+        "no-args": {"call": "WD_GetTempTickle"},
+        "user-code": {"call": "WD_GetSetNvUsbUserCode", "args": [1, [0, 17, 34, 51, 68, 85, 102, 255]]},
+        "set-ip": {"call": "WD_SetIpAddresses", "args": [1, [192, 168, 1, 20], [255, 255, 255, 0], [0, 0, 0, 0], 0]},
+        "reset-count": {"call": "WD_GetResetCount", "args": [1]},
+        "extremes": {"call": "WD_EnableDisablePcReset", "args": [-2147483648, 2147483647]},
+        "unknown-call": {"call": "WD_Open", "args": []},
+        "bad-byte": {"call": "WD_GetSetEtherAllowed", "args": [0, [0, 0, 0, 0, 0, 0, 0, 256]]},
+    }
+    for name, request in requests.items():
+        write(directory, name, json.dumps(request).encode())
+    write(directory, "not-json", b'{"op": "service"')
+    write(directory, "escapes", b'{"call": "WD_Get\\u0054empTickle", "args": []}')
+
+
 if __name__ == "__main__":
     corpus = sys.argv[1]
     sim_seeds(os.path.join(corpus, "sim"))
     provider_seeds(os.path.join(corpus, "provider_sysfs"))
     state_file_seeds(os.path.join(corpus, "sim_state_file"))
+    control_request_seeds(os.path.join(corpus, "control_request"))

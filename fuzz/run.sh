@@ -3,7 +3,8 @@
 #
 #   fuzz/run.sh [SECONDS] [--parallel] [--keep] [TARGET...]
 #
-# SECONDS per target (default 20); TARGET is library, sim, sim_state_file or provider_sysfs
+# SECONDS per target (default 20); TARGET is library, sim, sim_state_file, provider_sysfs or
+# control_request
 # (default: all, one after the other, or side by side with --parallel, one core each). New
 # inputs go to $FUZZ_OUT/corpus/TARGET; fuzz/corpus/TARGET is only read, unless --keep merges
 # the grown corpus back into it, minimised to the inputs that reach new edges. Logs, final stats
@@ -25,7 +26,7 @@ for arg in "$@"; do
     *) seconds=$arg ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(library sim sim_state_file provider_sysfs)
+[ ${#targets[@]} -gt 0 ] || targets=(library sim sim_state_file provider_sysfs control_request)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}") >build/fuzz-build.log 2>&1 ||

@@ -24,10 +24,10 @@ else()
 endif()
 
 # The service is installed, but neither enabled nor started: that is the administrator's choice.
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/systemd/tarvikd.service)
-  install(FILES systemd/tarvikd.service DESTINATION ${TARVIK_SYSTEM_LIBDIR}/systemd/system COMPONENT tools)
-endif()
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tarvikd.conf)
+if(TARGET tarvikd)
+  configure_file(systemd/tarvikd.service.in ${CMAKE_CURRENT_BINARY_DIR}/tarvikd.service @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarvikd.service DESTINATION ${TARVIK_SYSTEM_LIBDIR}/systemd/system
+          COMPONENT tools)
   install(FILES tarvikd.conf DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/tarvik COMPONENT tools)
 endif()
 

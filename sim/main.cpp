@@ -119,6 +119,12 @@ int run(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{std::numeric_limits<std::uint32_t>::max()}))
       ->capture_default_str();
+  app.add_option("--events", options.eventsPath,
+                 "Append a line to FILE for each valid request and each change of the watchdog: armed, disarmed, "
+                 "fired")
+      ->type_name("FILE");
+  app.add_flag("--outlive-parent", options.outliveParent,
+               "When the process that started the simulator ends, serve on until the watchdog fires, then exit");
   app.add_flag("--log", options.log, "Write each frame in hex on stderr (rx ..., tx ...)");
   app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
     return "tarvik-boardsim: " + CLI::FailureMessage::simple(failed, error);

@@ -36,7 +36,9 @@ int set_low_latency_flag(int fd, bool low) {
   if (again_while_interrupted([&] { return ioctl(fd, TIOCGSERIAL, &serial); }) != 0) {
     return errno == ENOTTY || errno == EINVAL ? 0 : errno;
   }
-  const int flags = low ? serial.flags | ASYNC_LOW_LATENCY : serial.flags & ~ASYNC_LOW_LATENCY;
+  // ASYNC_LOW_LATENCY is an unsigned constant; serial_struct keeps its flags in an int.
+  constexpr int kLowLatency = static_cast<int>(ASYNC_LOW_LATENCY);
+  const int flags = low ? serial.flags | kLowLatency : serial.flags & ~kLowLatency;
   if (flags == serial.flags) return 0;
   serial.flags = flags;
   return again_while_interrupted([&] { return ioctl(fd, TIOCSSERIAL, &serial); }) == 0 ? 0 : errno;

@@ -60,3 +60,6 @@ unset TARVIK_D2XX_PORT
 # The installed tool finds the installed simulator beside itself and the provider beside the library.
 "$prefix/bin/tarvikctl" --simulate status --json | python3 -c 'import json, sys; assert json.load(sys.stdin)["board"]["mac"]'
 echo "installed tarvikctl --simulate status: ok"
+# The installed service reads the commented configuration it ships with.
+"$prefix/bin/tarvikd" --config "$prefix/etc/tarvik/tarvikd.conf" --check-config
+[ -f "$prefix/lib/systemd/system/tarvikd.service" ] || { echo "tarvikd.service is not installed"; exit 1; }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A short run of every fuzz target from its corpus, 15 seconds each (a minute in all): fails on
+# A short run of every fuzz target from its corpus, 15 seconds each (a minute and a quarter in all): fails on
 # any finding.
 # Longer runs: fuzz/README.md.
 set -euo pipefail

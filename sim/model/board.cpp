@@ -19,10 +19,16 @@ void Board::catchUp(Millis now) {
   if (silent < timeout) return;
   // The first firing comes after the timeout, each further one a re-arm time plus a timeout later.
   const long long firings = 1 + (silent - timeout) / cycle;
+  state_.firings += static_cast<std::uint64_t>(firings);
   if (state_.pcResetEnabled) {
     state_.resetCount = static_cast<std::uint8_t>(std::min<long long>(state_.resetCount + firings, 0xFF));
   }
   state_.lastTickle += timeout + (firings - 1) * cycle + std::chrono::seconds(state_.watchdogRearm);
+}
+
+std::optional<Millis> Board::nextFiring() const {
+  if (!state_.watchdogEnabled || state_.watchdogTimeout == 0) return std::nullopt;
+  return state_.lastTickle + std::chrono::seconds(state_.watchdogTimeout);
 }
 
 Bytes Board::answer(const ParsedFrame& request) {

@@ -1,6 +1,8 @@
 // The simulated board's firmware: answers each request frame with one reply frame.
 #pragma once
 
+#include <optional>
+
 #include "model/board_state.h"
 #include "model/clock.h"
 #include "model/frame_parser.h"
@@ -17,10 +19,13 @@ class Board {
 
   const BoardState& state() const { return state_; }
 
- private:
+  // When the watchdog runs out next if no request comes first; nothing while it is off.
+  std::optional<Millis> nextFiring() const;
+
   // Lets the time since the last request take effect: the watchdog firing, a relay pulse ending.
   void catchUp(Millis now);
 
+ private:
   const Clock& clock_;
   BoardState state_;
 };

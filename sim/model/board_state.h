@@ -46,6 +46,7 @@ struct BoardState {
   bool pcResetEnabled = true;
   std::uint16_t pcResetPulseMs = 200;
   std::uint8_t resetCount = 0;
+  std::uint64_t firings = 0;  // times the watchdog ran out, whether or not it reset the PC
 
   bool relayOn = false;
   std::optional<Millis> relayPulseEnd;

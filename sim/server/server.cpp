@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -35,6 +36,25 @@ std::string hexBytes(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+// The process that started the simulator, watched for --outlive-parent through a pidfd.
+class ParentWatch {
+ public:
+  explicit ParentWatch(bool wanted) : fd_(wanted ? static_cast<int>(::syscall(SYS_pidfd_open, ::getppid(), 0)) : -1) {}
+  ~ParentWatch() { stop(); }
+  ParentWatch(const ParentWatch&) = delete;
+  ParentWatch& operator=(const ParentWatch&) = delete;
+
+  // Readable once the parent has ended; -1 when nothing is watched.
+  int fd() const { return fd_; }
+  void stop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::ostream& log)
@@ -47,15 +67,22 @@ Server::Server(const PtyPort& port, Board& board, ServerOptions options, std::os
       saved_(board.state().nv) {
   if (!departures_.problem().empty()) log_ << "tarvik-boardsim: " << departures_.problem() << std::endl;
   if (options_.latencyTimer) bridge_.emplace(*options_.latencyTimer, monotonicNow());
+  if (!options_.eventsPath.empty()) {
+    events_ = std::make_unique<EventLog>(options_.eventsPath);
+    events_->remember(board_.state());
+  }
 }
 
 void Server::run(int stopFd) {
+  ParentWatch parent(options_.outliveParent);
+  std::optional<std::uint64_t> firingsWhenOrphaned;
   // The kernel may end a timed wait up to the timer slack (50 us by default) late; paced bytes
   // should leave on time.
   if (options_.pace || bridge_) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   for (;;) {
     Nanos now = monotonicNow();
     sendDue(now);
+    settleWatchdog();
     if (parser_.hasPending() && now - lastRx_ >= kQuietLine) {
       parser_.lineQuiet();
       answerFrames(rxDone_);
@@ -67,8 +94,17 @@ void Server::run(int stopFd) {
       if (!deadline || *packet < *deadline) deadline = packet;
     }
     if (parser_.hasPending() && (!deadline || lastRx_ + kQuietLine < *deadline)) deadline = lastRx_ + kQuietLine;
+    if (auto firing = board_.nextFiring(); firing && (!deadline || *firing < *deadline)) {
+      deadline = std::chrono::duration_cast<Nanos>(*firing);
+    }
 
-    std::array<pollfd, 3> fds{{{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}, {departures_.fd(), POLLIN, 0}}};
+    if (firingsWhenOrphaned && (!board_.state().watchdogEnabled || board_.state().firings > *firingsWhenOrphaned)) {
+      return;
+    }
+    std::array<pollfd, 4> fds{{{port_.boardFd(), POLLIN, 0},
+                               {stopFd, POLLIN, 0},
+                               {departures_.fd(), POLLIN, 0},
+                               {parent.fd(), POLLIN, 0}}};
     timespec wait{};
     if (deadline) wait = toTimespec(*deadline - now);
     int ready = ::ppoll(fds.data(), fds.size(), deadline ? &wait : nullptr, nullptr);
@@ -78,6 +114,11 @@ void Server::run(int stopFd) {
     }
     if (fds[1].revents != 0) return;
     if (fds[2].revents != 0) takeInDepartures();
+    if (fds[3].revents != 0) {
+      firingsWhenOrphaned = board_.state().firings;
+      parent.stop();
+      log_ << "tarvik-boardsim: the host that started it is gone; serving on until the watchdog fires" << std::endl;
+    }
     if (fds[0].revents & POLLIN) {
       receive(monotonicNow());
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
@@ -115,7 +156,12 @@ void Server::answer(const ParsedFrame& frame, Nanos rxDone) {
   if (options_.log) log_ << "rx " << hexBytes(frame.bytes) << std::endl;
   ++requests_;
   const FaultMode mode = options_.fault.hits(requests_) ? options_.fault.mode : FaultMode::None;
-  FaultedReply out = applyFault(mode, boardActsUnder(mode) ? board_.answer(frame) : Bytes{});
+  const Bytes reply = boardActsUnder(mode) ? board_.answer(frame) : Bytes{};
+  if (events_) {
+    const bool valid = reply.size() > 2 && reply[2] == kStatusOk;
+    events_->noteChanges(board_.state(), valid ? frame.bytes[2] : -1);
+  }
+  FaultedReply out = applyFault(mode, reply);
   saveIfChanged();
 
   const std::string tag = mode == FaultMode::None ? "" : " (fault " + std::string(faultModeName(mode)) + ")";
@@ -171,6 +217,11 @@ void Server::takeInDepartures() {
   if (!departures_.lastHostLeft()) return;
   port_.endExclusiveUse();
   if (options_.log) log_ << "-- the last host closed the port" << std::endl;
+}
+
+void Server::settleWatchdog() {
+  board_.catchUp(std::chrono::duration_cast<Millis>(monotonicNow()));
+  if (events_) events_->noteChanges(board_.state());
 }
 
 void Server::saveIfChanged() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "model/board.h"
 #include "model/frame_parser.h"
+#include "server/event_log.h"
 #include "server/fault.h"
 #include "server/host_departures.h"
 #include "server/line_pacer.h"
@@ -23,6 +25,10 @@ struct ServerOptions {
   bool log = false;
   std::string statePath;              // empty: the settings are not kept
   std::optional<Nanos> latencyTimer;  // set: reply bytes wait in the bridge as on a real one
+  std::string eventsPath;             // empty: no event lines
+  // When the process that started the simulator ends, serve on until the watchdog fires (or at
+  // once if it is off), then end: a demonstration of a host killed outright.
+  bool outliveParent = false;
 };
 
 // How long the line must stay quiet before an incomplete frame is given up.
@@ -58,6 +64,8 @@ class Server {
   void writeToHost(const Bytes& bytes);
   void saveIfChanged();
   void takeInDepartures();
+  // Lets the board's watchdog fire on time even while no request comes, for the event log.
+  void settleWatchdog();
 
   const PtyPort& port_;
   Board& board_;
@@ -73,6 +81,7 @@ class Server {
   Nanos lastRx_{0};
   Nanos rxDone_{0};
   NvSettings saved_;
+  std::unique_ptr<EventLog> events_;
 };
 
 }  // namespace tarvik::sim

@@ -43,6 +43,10 @@ class ChildProcess {
  public:
   enum class Stderr { kPiped, kInherited };
   explicit ChildProcess(const std::vector<std::string>& argv, Stderr stderrMode = Stderr::kPiped);
+  // A service-like child: `environment` ("NAME=value" entries) in place of this process's,
+  // standard output on /dev/null, standard error appended to the file at `logPath`.
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               const std::string& logPath);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -51,6 +55,11 @@ class ChildProcess {
 
   // The next line the child writes on standard output, or nothing by the time-out or its end.
   std::optional<std::string> readStdoutLine(std::chrono::milliseconds timeout);
+
+  // Sends `signal` and leaves the process running, if it still is.
+  void signal(int signal) const {
+    if (pid_ > 0) ::kill(pid_, signal);
+  }
 
   // Sends `signal` and waits for the process; returns its wait status, or -1 when it was
   // already stopped (kill(-1) would signal every process this user may signal).
@@ -205,6 +214,24 @@ inline ChildProcess::ChildProcess(const std::vector<std::string>& argv, Stderr s
   if (spawned != 0) {
     pid_ = -1;
     closePipes();
+    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawned));
+  }
+}
+
+inline ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                                  const std::string& logPath) {
+  std::vector<std::string> argvStrings = argv;
+  std::vector<std::string> envStrings = environment;
+  std::vector<char*> args = detail::pointers(argvStrings);
+  std::vector<char*> envp = detail::pointers(envStrings);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const int spawned = ::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    pid_ = -1;
     throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawned));
   }
 }

@@ -3,6 +3,8 @@
 namespace tarvikctl {
 namespace {
 
+using nlohmann::json;
+
 // The parsers have already held every value to its field, so it fits an int32_t as it is.
 std::int32_t arg(std::uint32_t value) {
   return static_cast<std::int32_t>(value);
@@ -12,149 +14,131 @@ std::int32_t get_set(bool write) {
   return write ? WD_GETSET_WRITE : WD_GETSET_READ;
 }
 
+// Outputs have the kinds of the call's table entry, checked by whichever backend gave them.
+std::int32_t integer(const json& outputs, std::size_t index) {
+  return outputs.at(index).get<std::int32_t>();
+}
+
+template <std::size_t N>
+std::array<std::uint8_t, N> bytes(const json& outputs, std::size_t index) {
+  std::array<std::uint8_t, N> buffer{};
+  for (std::size_t i = 0; i < N; ++i) buffer[i] = outputs.at(index).at(i).get<std::uint8_t>();
+  return buffer;
+}
+
+template <std::size_t N>
+json bytes_value(const std::array<std::uint8_t, N>& buffer) {
+  return json(std::vector<int>(buffer.begin(), buffer.end()));
+}
+
 }  // namespace
 
 DeviceInfo read_device_info(BoardSession& board) {
-  DeviceInfo info;
-  check(WD_GetDeviceInfo(board.handle(), &info.flags_a, &info.info_byte, &info.info_word, &info.info_signed_word,
-                         &info.flags_b),
-        "WD_GetDeviceInfo");
-  check(WD_GetMacAddress(board.handle(), info.mac.data()), "WD_GetMacAddress");
-  return info;
+  const json fields = board.call("WD_GetDeviceInfo", json::array());
+  const json mac = board.call("WD_GetMacAddress", json::array());
+  return {integer(fields, 0), integer(fields, 1), integer(fields, 2),
+          integer(fields, 3), integer(fields, 4), bytes<6>(mac, 0)};
 }
 
 TempTickle read_temp_tickle(BoardSession& board) {
-  TempTickle reading;
-  std::int32_t tickle = 0;
-  check(WD_GetTempTickle(board.handle(), &reading.temperature, &tickle, &reading.extra), "WD_GetTempTickle");
-  reading.tickle = tickle != 0;
-  return reading;
+  const json outputs = board.call("WD_GetTempTickle", json::array());
+  return {integer(outputs, 0), integer(outputs, 1) != 0, integer(outputs, 2)};
 }
 
 WatchdogTimes read_watchdog_times(BoardSession& board) {
-  WatchdogTimes times{};
-  check(WD_GetWdogTimes(board.handle(), &times[0], &times[1], &times[2], &times[3]), "WD_GetWdogTimes");
-  return times;
+  const json outputs = board.call("WD_GetWdogTimes", json::array());
+  return {integer(outputs, 0), integer(outputs, 1), integer(outputs, 2), integer(outputs, 3)};
 }
 
 void write_watchdog_times(BoardSession& board, std::uint32_t time1, std::uint32_t time2, std::uint32_t flags) {
-  check(WD_SetWdogTimes(board.handle(), arg(time1), arg(time2), arg(flags)), "WD_SetWdogTimes");
+  board.call("WD_SetWdogTimes", json::array({arg(time1), arg(time2), arg(flags)}));
 }
 
 void enable_watchdog(BoardSession& board, bool enable) {
-  check(WD_EnableDisable(board.handle(), enable ? WD_ENABLE : WD_DISABLE), "WD_EnableDisable");
+  board.call("WD_EnableDisable", json::array({enable ? WD_ENABLE : WD_DISABLE}));
 }
 
 PowerOnDelays read_power_on_delays(BoardSession& board) {
-  PowerOnDelays delays{};
-  check(WD_GetPowerOnDlyTimes(board.handle(), &delays[0], &delays[1]), "WD_GetPowerOnDlyTimes");
-  return delays;
+  const json outputs = board.call("WD_GetPowerOnDlyTimes", json::array());
+  return {integer(outputs, 0), integer(outputs, 1)};
 }
 
 bool write_power_on_delays(BoardSession& board, std::uint32_t delay1, std::uint32_t delay2, std::uint32_t flags) {
-  // The library only ever sets this flag, so it starts at 0 for a definite answer.
-  std::int32_t confirmed = 0;
-  check(WD_SetPowerOnDlyTimes(board.handle(), arg(delay1), arg(delay2), arg(flags), &confirmed),
-        "WD_SetPowerOnDlyTimes");
-  return confirmed != 0;
+  return integer(board.call("WD_SetPowerOnDlyTimes", json::array({arg(delay1), arg(delay2), arg(flags)})), 0) != 0;
 }
 
 std::int32_t read_reset_count(BoardSession& board, std::uint32_t option) {
-  std::int32_t count = 0;
-  check(WD_GetResetCount(board.handle(), arg(option), &count), "WD_GetResetCount");
-  return count;
+  return integer(board.call("WD_GetResetCount", json::array({arg(option)})), 0);
 }
 
 std::int32_t set_pc_reset(BoardSession& board, bool enable, std::uint32_t value) {
-  std::int32_t reply = 0;
-  check(WD_EnableDisablePcReset(board.handle(), enable ? WD_ENABLE : WD_DISABLE, arg(value), &reply),
-        "WD_EnableDisablePcReset");
-  return reply;
+  return integer(board.call("WD_EnableDisablePcReset", json::array({enable ? WD_ENABLE : WD_DISABLE, arg(value)})), 0);
 }
 
 Inputs read_inputs(BoardSession& board, std::uint32_t select) {
-  Inputs inputs;
-  check(WD_GetAnalogDigitalIn(board.handle(), &inputs.analog, &inputs.digital, arg(select)), "WD_GetAnalogDigitalIn");
-  return inputs;
+  const json outputs = board.call("WD_GetAnalogDigitalIn", json::array({arg(select)}));
+  return {integer(outputs, 0), integer(outputs, 1)};
 }
 
 std::int32_t drive_relay(BoardSession& board, std::uint32_t request) {
-  std::int32_t reply = 0;
-  check(WD_GetSetAuxRelay(board.handle(), arg(request), &reply), "WD_GetSetAuxRelay");
-  return reply;
+  return integer(board.call("WD_GetSetAuxRelay", json::array({arg(request)})), 0);
 }
 
 BuzzerState read_buzzer(BoardSession& board) {
-  BuzzerState state{};
-  check(WD_GetBuzzer(board.handle(), &state[0], &state[1]), "WD_GetBuzzer");
-  return state;
+  const json outputs = board.call("WD_GetBuzzer", json::array());
+  return {integer(outputs, 0), integer(outputs, 1)};
 }
 
 void write_buzzer(BoardSession& board, std::uint32_t byte0, std::uint32_t byte1, std::uint32_t byte2) {
-  check(WD_SetBuzzer(board.handle(), arg(byte0), arg(byte1), arg(byte2)), "WD_SetBuzzer");
+  board.call("WD_SetBuzzer", json::array({arg(byte0), arg(byte1), arg(byte2)}));
 }
 
 std::int32_t temp_offset(BoardSession& board, std::optional<std::uint32_t> new_offset) {
-  std::int32_t offset = 0;
-  check(WD_GetSetNvTempOffset(board.handle(), get_set(new_offset.has_value()), arg(new_offset.value_or(0)), &offset),
-        "WD_GetSetNvTempOffset");
-  return offset;
+  return integer(
+      board.call("WD_GetSetNvTempOffset", json::array({get_set(new_offset.has_value()), arg(new_offset.value_or(0))})),
+      0);
 }
 
 std::int32_t relay_pulse(BoardSession& board, std::optional<std::uint32_t> new_pulse) {
-  std::int32_t pulse = 0;
-  check(WD_GetSetNvRelayPulse(board.handle(), get_set(new_pulse.has_value()), arg(new_pulse.value_or(0)), &pulse),
-        "WD_GetSetNvRelayPulse");
-  return pulse;
+  return integer(
+      board.call("WD_GetSetNvRelayPulse", json::array({get_set(new_pulse.has_value()), arg(new_pulse.value_or(0))})),
+      0);
 }
 
 EightBytes user_code(BoardSession& board, const std::optional<EightBytes>& new_code) {
-  const EightBytes sent = new_code.value_or(EightBytes{});
-  EightBytes code{};
-  check(WD_GetSetNvUsbUserCode(board.handle(), get_set(new_code.has_value()), sent.data(), code.data()),
-        "WD_GetSetNvUsbUserCode");
-  return code;
+  const json sent = bytes_value(new_code.value_or(EightBytes{}));
+  return bytes<8>(board.call("WD_GetSetNvUsbUserCode", json::array({get_set(new_code.has_value()), sent})), 0);
 }
 
 UsbSuspendState usb_suspend(BoardSession& board, std::optional<std::uint32_t> new_mode) {
-  UsbSuspendState state{};
-  check(WD_GetSetUsbSuspendMode(board.handle(), get_set(new_mode.has_value()), arg(new_mode.value_or(0)), &state[0],
-                                &state[1]),
-        "WD_GetSetUsbSuspendMode");
-  return state;
+  const json outputs =
+      board.call("WD_GetSetUsbSuspendMode", json::array({get_set(new_mode.has_value()), arg(new_mode.value_or(0))}));
+  return {integer(outputs, 0), integer(outputs, 1)};
 }
 
 EightBytes ether_allowed(BoardSession& board, const std::optional<EightBytes>& new_allowed) {
-  const EightBytes sent = new_allowed.value_or(EightBytes{});
-  EightBytes allowed{};
-  check(WD_GetSetEtherAllowed(board.handle(), get_set(new_allowed.has_value()), sent.data(), allowed.data()),
-        "WD_GetSetEtherAllowed");
-  return allowed;
+  const json sent = bytes_value(new_allowed.value_or(EightBytes{}));
+  return bytes<8>(board.call("WD_GetSetEtherAllowed", json::array({get_set(new_allowed.has_value()), sent})), 0);
 }
 
 IpAddresses read_ip_addresses(BoardSession& board, std::uint32_t selector) {
-  IpAddresses addresses{};
-  check(WD_GetIpAddresses(board.handle(), arg(selector), addresses[0].data(), addresses[1].data(), addresses[2].data(),
-                          0),
-        "WD_GetIpAddresses");
-  return addresses;
+  // The last argument is reserved: the library never reads it.
+  const json outputs = board.call("WD_GetIpAddresses", json::array({arg(selector), 0}));
+  return {bytes<4>(outputs, 0), bytes<4>(outputs, 1), bytes<4>(outputs, 2)};
 }
 
 void write_ip_addresses(BoardSession& board, std::uint32_t selector, const IpAddresses& addresses) {
-  check(WD_SetIpAddresses(board.handle(), arg(selector), addresses[0].data(), addresses[1].data(), addresses[2].data(),
-                          0),
-        "WD_SetIpAddresses");
+  board.call("WD_SetIpAddresses", json::array({arg(selector), bytes_value(addresses[0]), bytes_value(addresses[1]),
+                                               bytes_value(addresses[2]), 0}));
 }
 
 std::int32_t udp_port(BoardSession& board, std::optional<std::uint32_t> new_port) {
-  std::int32_t port = 0;
-  check(WD_GetSetNvUdpPortNum(board.handle(), get_set(new_port.has_value()), arg(new_port.value_or(0)), &port),
-        "WD_GetSetNvUdpPortNum");
-  return port;
+  return integer(
+      board.call("WD_GetSetNvUdpPortNum", json::array({get_set(new_port.has_value()), arg(new_port.value_or(0))})), 0);
 }
 
 void reset_ethernet(BoardSession& board, std::uint32_t action) {
-  check(WD_ResetRebootEthernet(board.handle(), arg(action)), "WD_ResetRebootEthernet");
+  board.call("WD_ResetRebootEthernet", json::array({arg(action)}));
 }
 
 }  // namespace tarvikctl

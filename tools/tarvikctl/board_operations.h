@@ -1,5 +1,6 @@
-// Typed calls of the board commands: each runs one library export and throws BoardError on a
-// failure. A GetSet setting is read when no new value is given and written when one is.
+// Typed calls of the board commands: each runs one library export, through whichever backend
+// reaches the board, and throws BoardError on a failure. A GetSet setting is read when no new
+// value is given and written when one is.
 #ifndef TARVIKCTL_BOARD_OPERATIONS_H
 #define TARVIKCTL_BOARD_OPERATIONS_H
 

@@ -23,25 +23,13 @@ void check(WD_STATUS status, const char* function) {
   if (status != WD_OK) throw BoardError(function, status, library_texts());
 }
 
-BoardSession::BoardSession() {
-  const WD_STATUS status = WD_Open(&handle_);
-  // Status 6 hands out a handle with the bridge open: it still has to be closed.
-  open_ = status == WD_OK || status == WD_ERR_COMM_INIT;
-  LibraryTexts texts = library_texts();
-  if (status != WD_OK) {
-    if (open_) WD_Close(handle_);
-    throw BoardError("WD_Open", status, std::move(texts));
-  }
-  driver_version_line_ = std::move(texts.info);
-}
-
-BoardSession::~BoardSession() {
-  if (open_) WD_Close(handle_);
-}
-
-void BoardSession::close() {
-  open_ = false;
-  check(WD_Close(handle_), "WD_Close");
+nlohmann::json BoardSession::call(std::string_view function, nlohmann::json args) {
+  const tarvik::BoardCall* board_call = tarvik::find_board_call(function);
+  if (board_call == nullptr) throw std::logic_error("no board call " + std::string(function));
+  CallReply reply = backend_->call(*board_call, args);
+  if (reply.status != WD_OK) throw BoardError(std::string(function), reply.status, std::move(reply.texts));
+  if (reply.age_seconds) cached_readings_.push_back({std::string(function), *reply.age_seconds});
+  return std::move(reply.outputs);
 }
 
 }  // namespace tarvikctl

@@ -1,19 +1,19 @@
-// One open connection to the board through the library, and the failures it reports.
+// The board as the subcommands use it, through whichever backend reaches it, and the failures
+// it reports.
 #ifndef TARVIKCTL_BOARD_SESSION_H
 #define TARVIKCTL_BOARD_SESSION_H
 
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "board_backend.h"
 #include "tarvik_int.h"
 
 namespace tarvikctl {
-
-/// The two texts WD_GetErrorInfoMsg() gives for the last failure.
-struct LibraryTexts {
-  std::string error;
-  std::string info;
-};
 
 LibraryTexts library_texts();
 
@@ -35,26 +35,32 @@ class BoardError : public std::runtime_error {
 /// Throws BoardError, with the library's texts, unless status is WD_OK.
 void check(WD_STATUS status, const char* function);
 
-/// WD_Open() on construction; WD_Close() by close(), or by the destructor if a failure came first.
+/// A reading tarvikd answered from what it kept, because it may not ask the board now.
+struct CachedReading {
+  std::string call;
+  double age_seconds = 0;
+};
+
 class BoardSession {
  public:
-  BoardSession();
-  ~BoardSession();
-  BoardSession(const BoardSession&) = delete;
-  BoardSession& operator=(const BoardSession&) = delete;
+  explicit BoardSession(std::unique_ptr<BoardBackend> backend) : backend_(std::move(backend)) {}
 
-  WD_HANDLE handle() const { return handle_; }
+  /// Runs the board call named function and gives its outputs; a status other than WD_OK is a
+  /// BoardError.
+  nlohmann::json call(std::string_view function, nlohmann::json args);
 
-  /// The info text WD_Open() left: the D2XX library's version line.
-  const std::string& driver_version_line() const { return driver_version_line_; }
+  /// The D2XX library's version line, or empty when it is not known.
+  std::string driver_version_line() const { return backend_->driver_version_line(); }
 
-  /// Closes the connection and reports a failed close as a BoardError.
-  void close();
+  /// The calls answered from tarvikd's readings so far, in the order they were made.
+  const std::vector<CachedReading>& cached_readings() const { return cached_readings_; }
+
+  /// Lets the board go and reports a failed close as a BoardError.
+  void close() { backend_->close(); }
 
  private:
-  WD_HANDLE handle_ = nullptr;
-  bool open_ = false;
-  std::string driver_version_line_;
+  std::unique_ptr<BoardBackend> backend_;
+  std::vector<CachedReading> cached_readings_;
 };
 
 }  // namespace tarvikctl

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "control_protocol.h"
 #include "versions.h"
 
 namespace tarvikctl {
@@ -41,6 +42,12 @@ void apply_port_option(const GlobalOptions& options) {
   if (!options.port.empty()) ::setenv("TARVIK_D2XX_PORT", options.port.c_str(), 1);
 }
 
+BoardRoute board_route(const GlobalOptions& options) {
+  if (options.direct || options.simulate || !options.port.empty()) return {true, {}, false};
+  if (!options.socket.empty()) return {false, options.socket, true};
+  return {false, tarvik::kDefaultControlSocket, false};
+}
+
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action) {
   // Global options may come before or after the subcommand.
   app.fallthrough();
@@ -57,12 +64,22 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       ->type_name("MODE")
       ->check(CLI::IsMember({"none", "silent", "short", "bad-checksum", "unknown-command", "late-bytes"}))
       ->needs(simulate);
-  app.add_option("--port", options.port,
-                 "The board's serial port, such as /dev/serial/by-id/usb-...; sets TARVIK_D2XX_PORT")
+  CLI::Option* direct =
+      app.add_flag("--direct", options.direct, "Open the board through the library even while tarvikd runs");
+  // A named port is opened through the library, as --direct would.
+  CLI::Option* port = app.add_option("--port", options.port,
+                                     "The board's serial port, such as /dev/serial/by-id/usb-...; sets "
+                                     "TARVIK_D2XX_PORT; implies --direct")
+                          ->type_name("PATH")
+                          ->excludes(simulate);
+  app.add_option("--socket", options.socket,
+                 std::string("Reach the board through the tarvikd listening on PATH (default ") +
+                     tarvik::kDefaultControlSocket + ", used when tarvikd runs)")
       ->type_name("PATH")
-      ->excludes(simulate);
+      ->excludes(direct, simulate, port);
 
   add_summary_commands(app, action);
+  add_service_command(app, action);
   add_identity_commands(app, action);
   add_watchdog_commands(app, action);
   add_io_commands(app, action);
@@ -76,6 +93,9 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       "  tarvikctl udp-port 8000                store a new UDP port\n"
       "  tarvikctl --port /dev/ttyUSB1 status   one board of several\n"
       "  tarvikctl SUBCOMMAND --help            the options and examples of one subcommand\n"
+      "\n"
+      "While tarvikd, the service, runs and owns the board, every subcommand goes through its\n"
+      "socket; tarvikctl service shows its state.\n"
       "\n"
       "Environment:\n"
       "  TARVIK_D2XX_PORT  serial port of the board (/dev/ttyUSB0) for the Linux provider,\n"

@@ -17,10 +17,16 @@ struct GlobalOptions {
   std::string state_file;
   std::string simulate_fault;
   std::string port;
+  bool direct = false;
+  std::string socket;
 };
 
 /// --port: the Linux provider opens the port TARVIK_D2XX_PORT names, so the option sets it.
 void apply_port_option(const GlobalOptions& options);
+
+/// --simulate, --direct and --port reach the board through the library; otherwise tarvikd's
+/// socket is used when tarvikd runs, and only it when --socket names it.
+BoardRoute board_route(const GlobalOptions& options);
 
 /// Builds the whole command line; after a successful parse, action holds the chosen command.
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action);
@@ -43,6 +49,7 @@ void add_watchdog_commands(CLI::App& app, CommandAction& action);
 void add_io_commands(CLI::App& app, CommandAction& action);
 void add_ethernet_commands(CLI::App& app, CommandAction& action);
 void add_summary_commands(CLI::App& app, CommandAction& action);
+void add_service_command(CLI::App& app, CommandAction& action);
 
 }  // namespace tarvikctl
 

@@ -51,7 +51,7 @@ int run(const tarvikctl::GlobalOptions& options, const tarvikctl::CommandAction&
   if (options.simulate)
     simulator = std::make_unique<tarvikctl::SimulatorProcess>(
         tarvikctl::SimulatorOptions{options.state_file, options.simulate_fault});
-  tarvikctl::CommandContext context(options.json);
+  tarvikctl::CommandContext context(options.json, tarvikctl::board_route(options));
   try {
     action(context);
     context.finish();

@@ -104,16 +104,18 @@ std::string find_simulator() {
     if (is_executable(candidate)) return candidate;
   }
   throw SimulatorError(std::string("cannot find ") + kSimulatorName +
-                       " beside tarvikctl, in " TARVIK_INSTALL_BINDIR " or on PATH; set TARVIK_BOARDSIM to it");
+                       " beside this program, in " TARVIK_INSTALL_BINDIR " or on PATH; set TARVIK_BOARDSIM to it");
 }
 
 }  // namespace
 
-SimulatorProcess::SimulatorProcess(const SimulatorOptions& options) {
+SimulatorProcess::SimulatorProcess(const SimulatorOptions& options, const SimulatorExtras& extras) {
   const std::string program = find_simulator();
   std::vector<std::string> args{program};
   if (!options.state_file.empty()) args.insert(args.end(), {"--state", options.state_file});
   if (!options.fault.empty()) args.insert(args.end(), {"--fault", options.fault});
+  args.insert(args.end(), extras.arguments.begin(), extras.arguments.end());
+  if (extras.outlive_parent) args.emplace_back("--outlive-parent");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -123,8 +125,11 @@ SimulatorProcess::SimulatorProcess(const SimulatorOptions& options) {
   const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
-    // However this program ends, even by a signal, the simulator goes with it.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // However this program ends, even by a signal, the simulator goes with it, or after its
+    // watchdog fired.
+    if (!extras.outlive_parent) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Its own process group, so that a Ctrl-C meant for this program leaves the board to it.
+    if (extras.outlive_parent) ::setpgid(0, 0);
     if (::getppid() != parent) ::_exit(127);
     ::dup2(pipe_ends[1], STDOUT_FILENO);
     ::execv(program.c_str(), argv.data());

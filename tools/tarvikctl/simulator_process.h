@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tarvikctl {
 
@@ -21,11 +22,19 @@ struct SimulatorOptions {
   std::string fault;
 };
 
+/// What a long-running host adds to the simulator's options.
+struct SimulatorExtras {
+  std::vector<std::string> arguments;  // passed to the simulator as they are
+  // The simulator serves on after this program ends until its watchdog fires (--outlive-parent),
+  // instead of ending with it.
+  bool outlive_parent = false;
+};
+
 /// Starts the simulator, waits for the pseudo-terminal path it prints and points the Linux
 /// provider at it through TARVIK_D2XX_PORT. The destructor stops it by its PID.
 class SimulatorProcess {
  public:
-  explicit SimulatorProcess(const SimulatorOptions& options);
+  explicit SimulatorProcess(const SimulatorOptions& options, const SimulatorExtras& extras = {});
   ~SimulatorProcess();
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;

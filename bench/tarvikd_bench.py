@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+"""Measures tarvikd: how late its tickles come against their schedule, the CPU it takes and the
+memory it keeps, against the simulator on a pseudo-terminal.
+
+    tarvikd_bench.py BUILD_DIR RESULTS_DIR REPORT.md
+
+The tickles are timed where the board sees them: the simulator's --events lines carry the
+monotonic time each request arrived. tarvikd's schedule is a fixed grid (start + n * interval),
+so a tickle's lateness is its arrival minus its grid point; the grid's start is taken from the
+earliest tickle of the run, which makes the figures lateness beyond the quickest tickle's own
+time through the library, the provider and the pseudo-terminal (some tens of microseconds).
+"Loaded" runs one busy loop per CPU beside it. The simulator stands in for the board, which no
+load on the PC slows down, so it runs at a real-time priority above tarvikd's where that is
+permitted: the figures are tarvikd's lateness, not the simulator's. Nothing here passes or fails.
+"""
+import contextlib
+import json
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+TICKLE_INTERVAL_S = 0.02  # short, for many samples in a short run
+LATENESS_RUN_S = 10
+COST_RUN_S = 30  # at interval = 1, the interval the goal is set for
+
+
+class Build:
+    def __init__(self, root):
+        self.root = os.path.abspath(root)
+        self.tarvikd = os.path.join(self.root, "tools", "tarvikd")
+        self.simulator = os.path.join(self.root, "sim", "tarvik-boardsim")
+        self.environment = dict(os.environ, LD_LIBRARY_PATH=os.path.join(self.root, "providers", "linux"))
+
+
+SIMULATOR_PRIORITY = 20  # above tarvikd's 10 with realtime = yes
+
+
+def board_priority():
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(SIMULATOR_PRIORITY))
+    except PermissionError:
+        pass
+
+
+@contextlib.contextmanager
+def simulator(build, folder):
+    link = os.path.join(folder, "board")
+    events = os.path.join(folder, "events")
+    process = subprocess.Popen([build.simulator, "--link", link, "--events", events], stdout=subprocess.PIPE,
+                               preexec_fn=board_priority)
+    process.stdout.readline()
+    try:
+        yield link, events
+    finally:
+        process.send_signal(signal.SIGTERM)
+        process.wait()
+
+
+@contextlib.contextmanager
+def tarvikd(build, folder, link, interval_s, realtime, extra=()):
+    log = open(os.path.join(folder, "tarvikd.log"), "w")
+    args = [build.tarvikd, "--config", "/dev/null", "--port", link, "--interval", str(interval_s),
+            "--watchdog-timeout", "5", "--socket", "none", "--realtime", "yes" if realtime else "no", *extra]
+    process = subprocess.Popen(args, stderr=log, env=build.environment)
+    try:
+        yield process
+    finally:
+        process.send_signal(signal.SIGTERM)
+        process.wait()
+        log.close()
+
+
+@contextlib.contextmanager
+def busy_cpus(count):
+    loops = [subprocess.Popen(["/bin/sh", "-c", "while :; do :; done"]) for _ in range(count)]
+    try:
+        yield
+    finally:
+        for loop in loops:
+            loop.kill()
+            loop.wait()
+
+
+def tickle_times(events_path):
+    times = []
+    with open(events_path) as events:
+        for line in events:
+            fields = line.split()
+            if len(fields) >= 3 and fields[1] == "request" and fields[2] == "code=0x02":
+                times.append(float(fields[0]))
+    return times
+
+
+def lateness_ms(times, interval_s):
+    # Skip the first tickles: the one right after arming and the first few of the grid.
+    times = times[3:]
+    first = times[0]
+    offsets = [t - round((t - first) / interval_s) * interval_s for t in times]
+    start = min(offsets)
+    return [(offset - start) * 1000 for offset in offsets]
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def measure_lateness(build, realtime, loaded):
+    with tempfile.TemporaryDirectory(prefix="tarvikd-bench-") as folder:
+        with simulator(build, folder) as (link, events):
+            load = busy_cpus(os.cpu_count()) if loaded else contextlib.nullcontext()
+            with load, tarvikd(build, folder, link, TICKLE_INTERVAL_S, realtime):
+                time.sleep(LATENESS_RUN_S)
+            late = lateness_ms(tickle_times(events), TICKLE_INTERVAL_S)
+            with open(os.path.join(folder, "tarvikd.log")) as log:
+                refused = "realtime:" in log.read()
+    return {"realtime": realtime, "loaded": loaded, "tickles": len(late), "median_ms": statistics.median(late),
+            "p99_ms": percentile(late, 0.99), "max_ms": max(late), "realtime_refused": refused}
+
+
+def cpu_seconds(pid):
+    # The first field of schedstat is the time on a CPU in nanoseconds, finer than utime's ticks.
+    with open(f"/proc/{pid}/schedstat") as schedstat:
+        return int(schedstat.read().split()[0]) / 1e9
+
+
+def memory_kib(pid):
+    # Rss counts the shared C and C++ libraries' pages in full; Private is what tarvikd alone holds.
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            parts = line.split()
+            if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
+                fields[parts[0][:-1]] = int(parts[1])
+    return {"rss_kib": fields.get("Rss", 0), "pss_kib": fields.get("Pss", 0),
+            "private_kib": fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)}
+
+
+def measure_cost(build, realtime, extra, label):
+    with tempfile.TemporaryDirectory(prefix="tarvikd-bench-") as folder:
+        with simulator(build, folder) as (link, _):
+            with tarvikd(build, folder, link, 1, realtime, extra) as process:
+                time.sleep(3)  # past start-up and arming
+                before = cpu_seconds(process.pid)
+                time.sleep(COST_RUN_S)
+                used = cpu_seconds(process.pid) - before
+                memory = memory_kib(process.pid)
+    return {"label": label, "realtime": realtime, "seconds": COST_RUN_S, "cpu_percent": used / COST_RUN_S * 100,
+            **memory}
+
+
+def report(lateness, costs):
+    lines = ["## tarvikd", "",
+             f"Tickles against their schedule at interval = {TICKLE_INTERVAL_S} s, {LATENESS_RUN_S} s a run, timed "
+             "where the simulator receives them; lateness beyond the quickest tickle of the run. Loaded: one busy "
+             f"loop on each of the {os.cpu_count()} CPUs. Goal: 99th percentile under 5 ms loaded with realtime.", "",
+             "| realtime | load | tickles | median | 99th percentile | worst |", "|---|---|---|---|---|---|"]
+    for r in lateness:
+        note = " (refused)" if r["realtime_refused"] else ""
+        lines.append(f"| {'yes' if r['realtime'] else 'no'}{note} | {'every CPU busy' if r['loaded'] else 'idle'} | "
+                     f"{r['tickles']} | {r['median_ms']:.3f} ms | {r['p99_ms']:.3f} ms | {r['max_ms']:.3f} ms |")
+    lines += ["", f"CPU and memory at interval = 1, measured over {COST_RUN_S} s after start-up (CPU from "
+              "/proc/PID/schedstat, tarvikd alone, not its check commands). Goals: under 0.1 % of a core, under 4 MiB "
+              "resident. Resident counts the pages of the shared C and C++ libraries in full; private is tarvikd's "
+              "own, proportional shares those pages among the processes that map them.", "",
+              "| run | CPU of one core | resident (Rss) | private | proportional (Pss) |", "|---|---|---|---|---|"]
+    for c in costs:
+        lines.append(f"| {c['label']} | {c['cpu_percent']:.4f} % | {c['rss_kib'] / 1024:.2f} MiB | "
+                     f"{c['private_kib'] / 1024:.2f} MiB | {c['pss_kib'] / 1024:.2f} MiB |")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    build = Build(sys.argv[1])
+    results = sys.argv[2]
+    os.makedirs(results, exist_ok=True)
+    costs = [measure_cost(build, False, [], "no checks"),
+             measure_cost(build, False, ["--check-command", "true"], "check-command = true"),
+             measure_cost(build, True, [], "realtime = yes (mlockall)")]
+    lateness = [measure_lateness(build, realtime, loaded) for loaded in (False, True) for realtime in (False, True)]
+    with open(os.path.join(results, "tarvikd.json"), "w") as out:
+        json.dump({"lateness": lateness, "costs": costs}, out, indent=2)
+    with open(sys.argv[3], "w") as out:
+        out.write(report(lateness, costs))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,24 @@
+// A ControlHost whose answers a test sets, in place of tarvikd's loop.
+#ifndef TARVIK_TESTS_CONTROL_FAKE_HOST_H
+#define TARVIK_TESTS_CONTROL_FAKE_HOST_H
+
+#include <atomic>
+
+#include "control_host.h"
+
+namespace tarvikd::testing {
+
+class FakeHost : public ControlHost {
+ public:
+  WD_HANDLE board() override { return handle; }
+  bool board_requests_allowed() override { return allowed; }
+  nlohmann::json service_state() override { return state; }
+
+  WD_HANDLE handle = nullptr;
+  std::atomic<bool> allowed = true;
+  nlohmann::json state = {{"state", "healthy"}, {"armed", true}, {"tickles_sent", 42}};
+};
+
+}  // namespace tarvikd::testing
+
+#endif

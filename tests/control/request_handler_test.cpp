@@ -1,0 +1,159 @@
+// The request handler over the library and the fake D2XX driver: what reaches the board, and
+// what is answered without it while the host holds back.
+#include "request_handler.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_d2xx.h"
+#include "fake_host.h"
+#include "frames.h"
+#include "support/library_fixture.h"
+
+namespace tarvikd {
+namespace {
+
+using nlohmann::json;
+using testing::FakeHost;
+
+// Requests put on the line: each valid one tickles the board.
+int requests_sent() {
+  int writes = 0;
+  FakeD2xxCall call{};
+  for (uint32_t i = 0; fake_d2xx_get_call(i, &call); ++i) writes += call.call == FAKE_D2XX_WRITE ? 1 : 0;
+  return writes;
+}
+
+BoardRequest parsed(const std::string& line) {
+  const ParsedRequest result = parse_request(line);
+  EXPECT_TRUE(result.request) << line << ": " << result.error;
+  return std::get<BoardRequest>(*result.request);
+}
+
+void queue_reply(const tarvik_test::Bytes& data) {
+  const tarvik_test::Bytes reply = tarvik_test::replyFrame(data);
+  fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+}
+
+const char* const kReadTimes = R"({"call":"WD_GetWdogTimes"})";
+const json kTimes = json::array({60, 30, 5, 9});
+
+class RequestHandlerTest : public tarvik_test::OpenLibraryTest {
+ protected:
+  void SetUp() override {
+    OpenLibraryTest::SetUp();
+    host.handle = handle;
+  }
+
+  json answer(const std::string& line) { return handler.answer(parsed(line), host); }
+
+  // Reads the watchdog times once while the board may be asked.
+  void read_times_from_the_board() {
+    queue_reply({0, 60, 0, 30, 0, 5, 0, 9});
+    ASSERT_EQ(answer(kReadTimes)["outputs"], kTimes);
+  }
+
+  ReadingCache::Clock::time_point now{};
+  FakeHost host;
+  RequestHandler handler{[this] { return now; }};
+};
+
+TEST_F(RequestHandlerTest, AnAllowedRequestReachesTheBoardAndGivesItsReply) {
+  queue_reply({0, 60, 0, 30, 0, 5, 0, 9});
+  EXPECT_EQ(answer(kReadTimes), json({{"status", 0}, {"outputs", kTimes}, {"error_text", ""}, {"info_text", ""}}));
+  EXPECT_EQ(requests_sent(), 1);
+}
+
+TEST_F(RequestHandlerTest, AFailedCallGivesTheStatusAndBothTextsAndIsNotKept) {
+  const json reply = answer(kReadTimes);  // nothing queued: the board stays silent
+  EXPECT_EQ(reply["status"], WD_ERR_READ);
+  EXPECT_EQ(reply["outputs"], json::array());
+  EXPECT_EQ(reply["error_text"], "WD Read Count Fail - RxCount = 0");
+  EXPECT_EQ(reply["info_text"], "Bytes read should be = 12");
+  host.allowed = false;
+  EXPECT_TRUE(answer(kReadTimes).contains("refused"));
+}
+
+TEST_F(RequestHandlerTest, WhileHeldBackAReadIsAnsweredFromTheLastReadingWithItsAge) {
+  read_times_from_the_board();
+  host.allowed = false;
+  fake_d2xx_clear_log();
+  now += std::chrono::milliseconds(12340);
+  const json reply = answer(kReadTimes);
+  EXPECT_EQ(reply["status"], 0);
+  EXPECT_EQ(reply["outputs"], kTimes);
+  EXPECT_EQ(reply["cached"], true);
+  EXPECT_DOUBLE_EQ(reply["age_seconds"].get<double>(), 12.3);
+  EXPECT_EQ(fake_d2xx_call_count(), 0u) << "the board was touched";
+}
+
+TEST_F(RequestHandlerTest, WhileHeldBackNothingElseReachesTheBoardAndEachRefusalSaysWhy) {
+  // Readings of the same calls with other arguments, or with the arguments that change the board.
+  queue_reply({0x00});
+  ASSERT_EQ(answer(R"({"call":"WD_GetResetCount","args":[0]})")["status"], 0);
+  queue_reply({0x05});
+  ASSERT_EQ(answer(R"({"call":"WD_GetSetNvRelayPulse","args":[0,0]})")["status"], 0);
+  host.allowed = false;
+  fake_d2xx_clear_log();
+  struct Case {
+    const char* line;
+    const char* why;
+  };
+  const Case cases[] = {
+      {R"({"call":"WD_SetWdogTimes","args":[30,60,0]})", "WD_SetWdogTimes with these arguments changes the board"},
+      {R"({"call":"WD_EnableDisable","args":[0]})", "WD_EnableDisable with these arguments changes the board"},
+      {R"({"call":"WD_GetResetCount","args":[1]})", "WD_GetResetCount with these arguments changes the board"},
+      {R"({"call":"WD_GetSetNvRelayPulse","args":[1,0]})",
+       "WD_GetSetNvRelayPulse with these arguments changes the board"},
+      {R"({"call":"WD_GetSetAuxRelay","args":[9]})", "WD_GetSetAuxRelay with these arguments changes the board"},
+      {R"({"call":"WD_GetTempTickle"})", "it has no earlier reading of WD_GetTempTickle with these arguments"},
+      {R"({"call":"WD_GetAnalogDigitalIn","args":[1]})",
+       "it has no earlier reading of WD_GetAnalogDigitalIn with these arguments"},
+  };
+  for (const Case& refused : cases) {
+    const json reply = answer(refused.line);
+    ASSERT_TRUE(reply.contains("refused")) << refused.line << " -> " << reply.dump();
+    const std::string text = reply["refused"];
+    EXPECT_NE(text.find("its health checks do not pass"), std::string::npos) << text;
+    EXPECT_NE(text.find(refused.why), std::string::npos) << text;
+  }
+  EXPECT_EQ(fake_d2xx_call_count(), 0u) << "the board was touched";
+}
+
+TEST_F(RequestHandlerTest, WithoutABoardReadsComeFromTheCacheAndTheRestIsRefused) {
+  read_times_from_the_board();
+  host.handle = nullptr;
+  fake_d2xx_clear_log();
+  EXPECT_EQ(answer(kReadTimes)["cached"], true);
+  const json reply = answer(R"({"call":"WD_GetTempTickle"})");
+  ASSERT_TRUE(reply.contains("refused"));
+  EXPECT_NE(reply["refused"].get<std::string>().find("the board is not connected"), std::string::npos);
+  EXPECT_EQ(fake_d2xx_call_count(), 0u);
+}
+
+TEST_F(RequestHandlerTest, ARequestThatChangedTheBoardForgetsEveryReading) {
+  read_times_from_the_board();
+  queue_reply({0, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_EQ(answer(R"({"call":"WD_SetWdogTimes","args":[30,60,0]})")["status"], 0);
+  host.allowed = false;
+  EXPECT_TRUE(answer(kReadTimes).contains("refused"));
+}
+
+TEST_F(RequestHandlerTest, AReadingAnsweredAgainIsKeptAnew) {
+  read_times_from_the_board();
+  now += std::chrono::seconds(50);
+  read_times_from_the_board();
+  host.allowed = false;
+  now += std::chrono::seconds(2);
+  EXPECT_DOUBLE_EQ(answer(kReadTimes)["age_seconds"].get<double>(), 2.0);
+}
+
+TEST_F(RequestHandlerTest, TheServiceOperationGivesTheHostsState) {
+  host.allowed = false;
+  const ParsedRequest service = parse_request(R"({"op":"service"})");
+  ASSERT_TRUE(service.request);
+  EXPECT_EQ(handler.answer(*service.request, host), json({{"service", host.service_state()}}));
+  EXPECT_EQ(fake_d2xx_call_count(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvikd

@@ -1,0 +1,88 @@
+// tarvikctl through the socket of a real tarvikd, which owns the simulated board: the board's
+// event file shows every request that reaches it, so a reading answered from tarvikd's cache
+// can be seen to touch no board.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "service_run.h"
+#include "tool_runner.h"
+
+namespace tarvikd::test {
+namespace {
+
+using tarvikctl::testing::run_tarvikctl;
+using tarvikctl::testing::ToolRun;
+
+constexpr double kPatience = 10;
+
+// A watchdog time-out of 2 s tickled every 0.5 s, healthy while the file `sick` is missing.
+class TarvikctlThroughTarvikdTest : public ::testing::Test {
+ protected:
+  ToolRun tarvikctl(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--socket", socket});
+    return run_tarvikctl(args);
+  }
+
+  Scratch scratch;
+  Board board{scratch};
+  std::string sick = (scratch / "sick").string();
+  std::string socket = (scratch / "tarvikd.sock").string();
+  Tarvikd service{scratch, "port = " + board.link().string() +
+                               "\ninterval = 0.5\nwatchdog-timeout = 2\nrearm-time = 1\nsocket = " + socket +
+                               "\ncheck-command = test ! -e " + sick + "\n"};
+};
+
+TEST_F(TarvikctlThroughTarvikdTest, StatusGoesThroughTarvikdWhileHealthy) {
+  const std::optional<double> armed = wait_for_event(board.events(), "armed", 0, kPatience);
+  ASSERT_TRUE(armed) << service.log();
+  const double before = monotonic_now();
+  const ToolRun status = tarvikctl({"status"});
+  ASSERT_EQ(status.exit_code, 0) << status.err << service.log();
+  EXPECT_EQ(status.err, "");
+  EXPECT_NE(status.out.find("  D2XX library           03.02.00"), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("  Time-out               2 s\n  Re-arm time            1 s\n"), std::string::npos)
+      << status.out;
+  // The readings tarvikd itself never asks for reached the board, between its tickles.
+  int device_info_requests = 0;
+  for (const Event& event : events_named(read_events(board.events()), "request", before)) {
+    device_info_requests += event.rest.find("code=0x01") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(device_info_requests, 2) << "WD_GetDeviceInfo and WD_GetMacAddress";
+
+  const ToolRun state = tarvikctl({"service", "--json"});
+  ASSERT_EQ(state.exit_code, 0) << state.err;
+  const nlohmann::json shown = nlohmann::json::parse(state.out);
+  EXPECT_EQ(shown["healthy"], true);
+  EXPECT_EQ(shown["armed"], true);
+  EXPECT_EQ(shown["board_connected"], true);
+}
+
+TEST_F(TarvikctlThroughTarvikdTest, WhileACheckFailsStatusIsAnsweredFromTheCacheAndTouchesNoBoard) {
+  ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
+  const ToolRun healthy = tarvikctl({"status"});
+  ASSERT_EQ(healthy.exit_code, 0) << healthy.err << service.log();
+
+  std::ofstream{sick};
+  ASSERT_TRUE(service.wait_for_log("holding back", kPatience)) << service.log();
+  const double failing = monotonic_now();
+  const ToolRun held = tarvikctl({"status"});
+  EXPECT_EQ(held.exit_code, 0) << held.err;
+  EXPECT_EQ(held.out, healthy.out);
+  EXPECT_NE(held.err.find("tarvikctl: note: tarvikd may not ask the board now"), std::string::npos) << held.err;
+  const ToolRun write = tarvikctl({"watchdog", "disable"});
+  EXPECT_EQ(write.exit_code, 1);
+  EXPECT_NE(write.err.find("did not pass WD_EnableDisable to the board"), std::string::npos) << write.err;
+  const ToolRun state = tarvikctl({"service"});
+  EXPECT_EQ(state.exit_code, 0) << state.err;
+  EXPECT_TRUE(state.out.starts_with("State                check-command test ! -e " + sick + " fails since "))
+      << state.out;
+  EXPECT_NE(state.out.find("\nHealthy              no\n"), std::string::npos) << state.out;
+
+  // The board is left alone, so it fires.
+  ASSERT_TRUE(wait_for_event(board.events(), "fired", 0, kPatience)) << service.log();
+  EXPECT_TRUE(events_named(read_events(board.events()), "request", failing).empty()) << service.log();
+}
+
+}  // namespace
+}  // namespace tarvikd::test

@@ -1,0 +1,58 @@
+// The readings the quick checks judge, from /proc's text and from files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "health_checks.h"
+
+namespace tarvikd {
+namespace {
+
+TEST(TarvikdReadings, LoadAveragesAgainstTheirLimits) {
+  const std::string loadavg = "0.52 1.75 12.00 2/345 6789\n";
+  EXPECT_EQ(load_problem(loadavg, 0, 1), std::optional<std::string>());
+  EXPECT_EQ(load_problem(loadavg, 1, 1.5), "the load average over 5 min is 1.75, more than max-load-5 1.5");
+  EXPECT_EQ(load_problem(loadavg, 2, 12), std::optional<std::string>());
+  EXPECT_EQ(load_problem("", 0, 1), "/proc/loadavg cannot be read");
+}
+
+TEST(TarvikdReadings, AvailableMemoryAgainstItsLimit) {
+  const std::string meminfo = "MemTotal:       16000000 kB\nMemFree:          100000 kB\nMemAvailable:     65536 kB\n";
+  EXPECT_EQ(memory_problem(meminfo, 64u << 20), std::optional<std::string>());
+  EXPECT_EQ(memory_problem(meminfo, (64u << 20) + 1),
+            "available memory is 67108864 bytes, less than min-available-memory 67108865");
+  EXPECT_EQ(memory_problem("MemTotal: 1 kB\n", 1), "/proc/meminfo has no MemAvailable line");
+}
+
+TEST(TarvikdReadings, APidfileNamesALiveProcessOrNot) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("tarvikd-pid-" + std::to_string(::getpid()));
+  std::ofstream(path) << ::getpid() << "\n";
+  EXPECT_EQ(pidfile_problem(path.string()), std::optional<std::string>());
+  // The largest PID the kernel hands out is below 2^22.
+  std::ofstream(path) << 4194304 << "\n";
+  EXPECT_EQ(pidfile_problem(path.string()), "process 4194304 named in " + path.string() + " is not running");
+  std::ofstream(path) << "not a pid\n";
+  EXPECT_EQ(pidfile_problem(path.string()), path.string() + " holds no process ID");
+  std::filesystem::remove(path);
+  EXPECT_EQ(pidfile_problem(path.string()), path.string() + " cannot be read: No such file or directory");
+}
+
+TEST(TarvikdReadings, AFileMustHaveChangedWithinMaxAge) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("tarvikd-age-" + std::to_string(::getpid()));
+  std::ofstream(path) << "x";
+  EXPECT_EQ(file_age_problem(path.string(), std::chrono::seconds(60)), std::optional<std::string>());
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(120));
+  const std::optional<std::string> old = file_age_problem(path.string(), std::chrono::seconds(60));
+  ASSERT_TRUE(old);
+  EXPECT_NE(old->find(" s ago, more than max-age 60 s"), std::string::npos) << *old;
+  std::filesystem::remove(path);
+  EXPECT_EQ(file_age_problem(path.string(), std::chrono::seconds(60)),
+            path.string() + " cannot be read: No such file or directory");
+}
+
+}  // namespace
+}  // namespace tarvikd

@@ -1,0 +1,170 @@
+// tarvikd as a child process against tarvik-boardsim on a pseudo-terminal, watched through the
+// simulator's event file and tarvikd's own log, never by talking to the board.
+#pragma once
+
+#include <signal.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boardsim_process.h"
+
+namespace tarvikd::test {
+
+/// Seconds on CLOCK_MONOTONIC, the clock of the simulator's event lines.
+inline double monotonic_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+inline std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// A folder of its own for each test, removed afterwards.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarvikd-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct Event {
+  double time;
+  std::string word;  // request, armed, disarmed, fired
+  std::string rest;
+};
+
+inline std::vector<Event> read_events(const std::filesystem::path& path) {
+  std::vector<Event> events;
+  std::istringstream lines(read_text(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    Event event{};
+    if (!(fields >> event.time >> event.word)) continue;
+    std::getline(fields, event.rest);
+    events.push_back(event);
+  }
+  return events;
+}
+
+inline std::vector<Event> events_named(const std::vector<Event>& all, const std::string& word, double after = 0) {
+  std::vector<Event> chosen;
+  for (const Event& event : all) {
+    if (event.word == word && event.time > after) chosen.push_back(event);
+  }
+  return chosen;
+}
+
+/// Waits until the event file holds an event with this word after `after`; its time, if any.
+inline std::optional<double> wait_for_event(const std::filesystem::path& path, const std::string& word, double after,
+                                            double timeout_s) {
+  const double end = monotonic_now() + timeout_s;
+  do {
+    const std::vector<Event> found = events_named(read_events(path), word, after);
+    if (!found.empty()) return found.front().time;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (monotonic_now() < end);
+  return std::nullopt;
+}
+
+/// The simulator with an event file and a stable link path, so that it can be started again
+/// where tarvikd looks for it.
+class Board {
+ public:
+  Board(const Scratch& scratch, const std::string& events = "events")
+      : link_(scratch / "board"),
+        events_(scratch / events),
+        sim_(std::make_unique<tarvik_test::SimProcess>(
+            std::vector<std::string>{"--link", link_.string(), "--events", events_.string()})) {}
+
+  const std::filesystem::path& link() const { return link_; }
+  const std::filesystem::path& events() const { return events_; }
+  void kill() { sim_->stop(SIGKILL); }
+  void start_again(const std::filesystem::path& events) {
+    events_ = events;
+    sim_ = std::make_unique<tarvik_test::SimProcess>(
+        std::vector<std::string>{"--link", link_.string(), "--events", events_.string()});
+  }
+
+ private:
+  std::filesystem::path link_;
+  std::filesystem::path events_;
+  std::unique_ptr<tarvik_test::SimProcess> sim_;
+};
+
+/// tarvikd with its configuration file and its log in the scratch folder.
+class Tarvikd {
+ public:
+  Tarvikd(const Scratch& scratch, const std::string& config_text, const std::string& name = "tarvikd",
+          const std::vector<std::string>& extra_environment = {}, const std::vector<std::string>& extra_options = {})
+      : config_(scratch / (name + ".conf")), log_(scratch / (name + ".log")) {
+    std::ofstream(config_) << config_text;
+    std::vector<std::string> args{TARVIKD_PATH, "--config", config_.string()};
+    args.insert(args.end(), extra_options.begin(), extra_options.end());
+    // Not under a journal or a service manager, whatever the test runner has.
+    std::vector<std::string> environment;
+    for (const std::string& text : tarvik_test::inheritedEnvironment()) {
+      if (text.rfind("JOURNAL_STREAM=", 0) == 0 || text.rfind("NOTIFY_SOCKET=", 0) == 0) continue;
+      environment.push_back(text);
+    }
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+    child_ = std::make_unique<tarvik_test::ChildProcess>(args, environment, log_.string());
+  }
+  ~Tarvikd() { child_->stop(SIGKILL); }
+  Tarvikd(const Tarvikd&) = delete;
+  Tarvikd& operator=(const Tarvikd&) = delete;
+
+  std::string log() const { return read_text(log_); }
+  /// Replaces the configuration file, for a reload.
+  void rewrite_config(const std::string& text) const { std::ofstream(config_) << text; }
+
+  /// Waits until the log holds `text`; the monotonic time it was seen.
+  std::optional<double> wait_for_log(const std::string& text, double timeout_s = 10) const {
+    const double end = monotonic_now() + timeout_s;
+    do {
+      if (log().find(text) != std::string::npos) return monotonic_now();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (monotonic_now() < end);
+    return std::nullopt;
+  }
+
+  /// Sends the signal and waits for the exit; the wait status.
+  int stop(int signal) { return child_->stop(signal); }
+  void signal(int signal) const { child_->signal(signal); }
+
+ private:
+  std::filesystem::path config_;
+  std::filesystem::path log_;
+  std::unique_ptr<tarvik_test::ChildProcess> child_;
+};
+
+}  // namespace tarvikd::test

@@ -1,0 +1,310 @@
+#include "board_calls.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+
+namespace tarvik {
+namespace {
+
+using nlohmann::json;
+using K = ValueKind;
+
+std::int32_t integer(const json& args, std::size_t index) {
+  return args[index].get<std::int32_t>();
+}
+
+template <std::size_t N>
+std::array<std::uint8_t, N> bytes(const json& args, std::size_t index) {
+  std::array<std::uint8_t, N> buffer{};
+  for (std::size_t i = 0; i < N; ++i) buffer[i] = args[index][i].get<std::uint8_t>();
+  return buffer;
+}
+
+template <std::size_t N>
+json bytes_value(const std::array<std::uint8_t, N>& buffer) {
+  return json(std::vector<int>(buffer.begin(), buffer.end()));
+}
+
+// The board reads a getSet byte of 0, or any other request it does not act on, as a read.
+bool always_reads(const json&) {
+  return true;
+}
+bool never_only_reads(const json&) {
+  return false;
+}
+bool get_set_reads(const json& args) {
+  return (integer(args, 0) & 0xFF) == 0;
+}
+// Option 1 reads the reset count and then clears it.
+bool reset_count_reads(const json& args) {
+  return (integer(args, 0) & 0xFF) != 1;
+}
+
+WD_STATUS device_info(WD_HANDLE board, const json&, json& outputs) {
+  // The two flags outputs receive bits by OR: they start clear.
+  std::int32_t flags_a = 0, info_byte = 0, info_word = 0, info_signed_word = 0, flags_b = 0;
+  const WD_STATUS status = WD_GetDeviceInfo(board, &flags_a, &info_byte, &info_word, &info_signed_word, &flags_b);
+  if (status == WD_OK) outputs = json::array({flags_a, info_byte, info_word, info_signed_word, flags_b});
+  return status;
+}
+
+WD_STATUS mac_address(WD_HANDLE board, const json&, json& outputs) {
+  std::array<std::uint8_t, 6> mac{};
+  const WD_STATUS status = WD_GetMacAddress(board, mac.data());
+  if (status == WD_OK) outputs = json::array({bytes_value(mac)});
+  return status;
+}
+
+WD_STATUS temp_tickle(WD_HANDLE board, const json&, json& outputs) {
+  std::int32_t temperature = 0, tickle = 0, extra = 0;
+  const WD_STATUS status = WD_GetTempTickle(board, &temperature, &tickle, &extra);
+  if (status == WD_OK) outputs = json::array({temperature, tickle, extra});
+  return status;
+}
+
+WD_STATUS set_power_on_delays(WD_HANDLE board, const json& args, json& outputs) {
+  // The library only ever sets this flag, so it starts at 0 for a definite answer.
+  std::int32_t confirmed = 0;
+  const WD_STATUS status =
+      WD_SetPowerOnDlyTimes(board, integer(args, 0), integer(args, 1), integer(args, 2), &confirmed);
+  if (status == WD_OK) outputs = json::array({confirmed});
+  return status;
+}
+
+WD_STATUS get_power_on_delays(WD_HANDLE board, const json&, json& outputs) {
+  std::int32_t delay1 = 0, delay2 = 0;
+  const WD_STATUS status = WD_GetPowerOnDlyTimes(board, &delay1, &delay2);
+  if (status == WD_OK) outputs = json::array({delay1, delay2});
+  return status;
+}
+
+WD_STATUS set_watchdog_times(WD_HANDLE board, const json& args, json& outputs) {
+  const WD_STATUS status = WD_SetWdogTimes(board, integer(args, 0), integer(args, 1), integer(args, 2));
+  if (status == WD_OK) outputs = json::array();
+  return status;
+}
+
+WD_STATUS get_watchdog_times(WD_HANDLE board, const json&, json& outputs) {
+  std::int32_t times[4] = {};
+  const WD_STATUS status = WD_GetWdogTimes(board, &times[0], &times[1], &times[2], &times[3]);
+  if (status == WD_OK) outputs = json::array({times[0], times[1], times[2], times[3]});
+  return status;
+}
+
+WD_STATUS enable_watchdog(WD_HANDLE board, const json& args, json& outputs) {
+  const WD_STATUS status = WD_EnableDisable(board, integer(args, 0));
+  if (status == WD_OK) outputs = json::array();
+  return status;
+}
+
+WD_STATUS reset_count(WD_HANDLE board, const json& args, json& outputs) {
+  std::int32_t count = 0;
+  const WD_STATUS status = WD_GetResetCount(board, integer(args, 0), &count);
+  if (status == WD_OK) outputs = json::array({count});
+  return status;
+}
+
+WD_STATUS pc_reset(WD_HANDLE board, const json& args, json& outputs) {
+  std::int32_t value = 0;
+  const WD_STATUS status = WD_EnableDisablePcReset(board, integer(args, 0), integer(args, 1), &value);
+  if (status == WD_OK) outputs = json::array({value});
+  return status;
+}
+
+WD_STATUS inputs(WD_HANDLE board, const json& args, json& outputs) {
+  std::int32_t analog = 0, digital = 0;
+  const WD_STATUS status = WD_GetAnalogDigitalIn(board, &analog, &digital, integer(args, 0));
+  if (status == WD_OK) outputs = json::array({analog, digital});
+  return status;
+}
+
+WD_STATUS aux_relay(WD_HANDLE board, const json& args, json& outputs) {
+  std::int32_t reply = 0;
+  const WD_STATUS status = WD_GetSetAuxRelay(board, integer(args, 0), &reply);
+  if (status == WD_OK) outputs = json::array({reply});
+  return status;
+}
+
+WD_STATUS temp_offset(WD_HANDLE board, const json& args, json& outputs) {
+  std::int32_t offset = 0;
+  const WD_STATUS status = WD_GetSetNvTempOffset(board, integer(args, 0), integer(args, 1), &offset);
+  if (status == WD_OK) outputs = json::array({offset});
+  return status;
+}
+
+WD_STATUS set_buzzer(WD_HANDLE board, const json& args, json& outputs) {
+  const WD_STATUS status = WD_SetBuzzer(board, integer(args, 0), integer(args, 1), integer(args, 2));
+  if (status == WD_OK) outputs = json::array();
+  return status;
+}
+
+WD_STATUS get_buzzer(WD_HANDLE board, const json&, json& outputs) {
+  std::int32_t reply0 = 0, reply1 = 0;
+  const WD_STATUS status = WD_GetBuzzer(board, &reply0, &reply1);
+  if (status == WD_OK) outputs = json::array({reply0, reply1});
+  return status;
+}
+
+WD_STATUS relay_pulse(WD_HANDLE board, const json& args, json& outputs) {
+  std::int32_t pulse = 0;
+  const WD_STATUS status = WD_GetSetNvRelayPulse(board, integer(args, 0), integer(args, 1), &pulse);
+  if (status == WD_OK) outputs = json::array({pulse});
+  return status;
+}
+
+WD_STATUS user_code(WD_HANDLE board, const json& args, json& outputs) {
+  const std::array<std::uint8_t, 8> sent = bytes<8>(args, 1);
+  std::array<std::uint8_t, 8> code{};
+  const WD_STATUS status = WD_GetSetNvUsbUserCode(board, integer(args, 0), sent.data(), code.data());
+  if (status == WD_OK) outputs = json::array({bytes_value(code)});
+  return status;
+}
+
+WD_STATUS usb_suspend(WD_HANDLE board, const json& args, json& outputs) {
+  std::int32_t reply0 = 0, reply1 = 0;
+  const WD_STATUS status = WD_GetSetUsbSuspendMode(board, integer(args, 0), integer(args, 1), &reply0, &reply1);
+  if (status == WD_OK) outputs = json::array({reply0, reply1});
+  return status;
+}
+
+WD_STATUS ether_allowed(WD_HANDLE board, const json& args, json& outputs) {
+  const std::array<std::uint8_t, 8> sent = bytes<8>(args, 1);
+  std::array<std::uint8_t, 8> allowed{};
+  const WD_STATUS status = WD_GetSetEtherAllowed(board, integer(args, 0), sent.data(), allowed.data());
+  if (status == WD_OK) outputs = json::array({bytes_value(allowed)});
+  return status;
+}
+
+WD_STATUS set_ip_addresses(WD_HANDLE board, const json& args, json& outputs) {
+  const std::array<std::uint8_t, 4> address1 = bytes<4>(args, 1), address2 = bytes<4>(args, 2),
+                                    address3 = bytes<4>(args, 3);
+  const WD_STATUS status =
+      WD_SetIpAddresses(board, integer(args, 0), address1.data(), address2.data(), address3.data(), integer(args, 4));
+  if (status == WD_OK) outputs = json::array();
+  return status;
+}
+
+WD_STATUS get_ip_addresses(WD_HANDLE board, const json& args, json& outputs) {
+  std::array<std::uint8_t, 4> address1{}, address2{}, address3{};
+  const WD_STATUS status =
+      WD_GetIpAddresses(board, integer(args, 0), address1.data(), address2.data(), address3.data(), integer(args, 1));
+  if (status == WD_OK) outputs = json::array({bytes_value(address1), bytes_value(address2), bytes_value(address3)});
+  return status;
+}
+
+WD_STATUS udp_port(WD_HANDLE board, const json& args, json& outputs) {
+  std::int32_t port = 0;
+  const WD_STATUS status = WD_GetSetNvUdpPortNum(board, integer(args, 0), integer(args, 1), &port);
+  if (status == WD_OK) outputs = json::array({port});
+  return status;
+}
+
+WD_STATUS reset_ethernet(WD_HANDLE board, const json& args, json& outputs) {
+  const WD_STATUS status = WD_ResetRebootEthernet(board, integer(args, 0));
+  if (status == WD_OK) outputs = json::array();
+  return status;
+}
+
+std::size_t byte_count(ValueKind kind) {
+  switch (kind) {
+    case K::FourBytes:
+      return 4;
+    case K::SixBytes:
+      return 6;
+    case K::EightBytes:
+      return 8;
+    case K::Integer:
+      break;
+  }
+  return 0;
+}
+
+bool is_int32(const json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max();
+  if (!value.is_number_integer()) return false;
+  const std::int64_t number = value.get<std::int64_t>();
+  return number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max();
+}
+
+bool is_byte(const json& value) {
+  return value.is_number_unsigned() && value.get<std::uint64_t>() <= 255;
+}
+
+bool fits(ValueKind kind, const json& value) {
+  if (kind == K::Integer) return is_int32(value);
+  return value.is_array() && value.size() == byte_count(kind) && std::all_of(value.begin(), value.end(), is_byte);
+}
+
+std::string expected(ValueKind kind) {
+  if (kind == K::Integer) return "a whole number from -2147483648 to 2147483647";
+  return "an array of " + std::to_string(byte_count(kind)) + " bytes, each a whole number from 0 to 255";
+}
+
+}  // namespace
+
+const std::vector<BoardCall>& board_calls() {
+  static const std::vector<BoardCall> calls{
+      {"WD_GetDeviceInfo", {}, {K::Integer, K::Integer, K::Integer, K::Integer, K::Integer}, always_reads, device_info},
+      {"WD_GetMacAddress", {}, {K::SixBytes}, always_reads, mac_address},
+      {"WD_GetTempTickle", {}, {K::Integer, K::Integer, K::Integer}, always_reads, temp_tickle},
+      {"WD_SetPowerOnDlyTimes",
+       {K::Integer, K::Integer, K::Integer},
+       {K::Integer},
+       never_only_reads,
+       set_power_on_delays},
+      {"WD_GetPowerOnDlyTimes", {}, {K::Integer, K::Integer}, always_reads, get_power_on_delays},
+      {"WD_SetWdogTimes", {K::Integer, K::Integer, K::Integer}, {}, never_only_reads, set_watchdog_times},
+      {"WD_GetWdogTimes", {}, {K::Integer, K::Integer, K::Integer, K::Integer}, always_reads, get_watchdog_times},
+      {"WD_EnableDisable", {K::Integer}, {}, never_only_reads, enable_watchdog},
+      {"WD_GetResetCount", {K::Integer}, {K::Integer}, reset_count_reads, reset_count},
+      // Some request bytes of these two only read, but which is the board's to say.
+      {"WD_EnableDisablePcReset", {K::Integer, K::Integer}, {K::Integer}, never_only_reads, pc_reset},
+      {"WD_GetSetAuxRelay", {K::Integer}, {K::Integer}, never_only_reads, aux_relay},
+      {"WD_GetAnalogDigitalIn", {K::Integer}, {K::Integer, K::Integer}, always_reads, inputs},
+      {"WD_GetSetNvTempOffset", {K::Integer, K::Integer}, {K::Integer}, get_set_reads, temp_offset},
+      {"WD_SetBuzzer", {K::Integer, K::Integer, K::Integer}, {}, never_only_reads, set_buzzer},
+      {"WD_GetBuzzer", {}, {K::Integer, K::Integer}, always_reads, get_buzzer},
+      {"WD_GetSetNvRelayPulse", {K::Integer, K::Integer}, {K::Integer}, get_set_reads, relay_pulse},
+      {"WD_GetSetNvUsbUserCode", {K::Integer, K::EightBytes}, {K::EightBytes}, get_set_reads, user_code},
+      {"WD_GetSetUsbSuspendMode", {K::Integer, K::Integer}, {K::Integer, K::Integer}, get_set_reads, usb_suspend},
+      {"WD_GetSetEtherAllowed", {K::Integer, K::EightBytes}, {K::EightBytes}, get_set_reads, ether_allowed},
+      {"WD_SetIpAddresses",
+       {K::Integer, K::FourBytes, K::FourBytes, K::FourBytes, K::Integer},
+       {},
+       never_only_reads,
+       set_ip_addresses},
+      {"WD_GetIpAddresses",
+       {K::Integer, K::Integer},
+       {K::FourBytes, K::FourBytes, K::FourBytes},
+       always_reads,
+       get_ip_addresses},
+      {"WD_GetSetNvUdpPortNum", {K::Integer, K::Integer}, {K::Integer}, get_set_reads, udp_port},
+      {"WD_ResetRebootEthernet", {K::Integer}, {}, never_only_reads, reset_ethernet},
+  };
+  return calls;
+}
+
+const BoardCall* find_board_call(std::string_view name) {
+  for (const BoardCall& call : board_calls()) {
+    if (call.name == name) return &call;
+  }
+  return nullptr;
+}
+
+std::string check_values(const std::vector<ValueKind>& kinds, const json& values, std::string_view what) {
+  if (!values.is_array()) return "the " + std::string(what) + "s are not an array";
+  if (values.size() != kinds.size()) {
+    return "takes " + std::to_string(kinds.size()) + " " + std::string(what) + (kinds.size() == 1 ? "" : "s") +
+           ", not " + std::to_string(values.size());
+  }
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (!fits(kinds[i], values[i])) {
+      return std::string(what) + " " + std::to_string(i + 1) + " is not " + expected(kinds[i]);
+    }
+  }
+  return {};
+}
+
+}  // namespace tarvik

@@ -1,0 +1,46 @@
+// The board as tarvikd uses it: open, arm, tickle, disarm, each failure as one sentence.
+#ifndef TARVIKD_BOARD_LINK_H
+#define TARVIKD_BOARD_LINK_H
+
+#include <optional>
+#include <string>
+
+#include "config.h"
+#include "tarvik_int.h"
+
+namespace tarvikd {
+
+class BoardLink {
+ public:
+  BoardLink() = default;
+  ~BoardLink() { close(); }
+  BoardLink(const BoardLink&) = delete;
+  BoardLink& operator=(const BoardLink&) = delete;
+
+  bool connected() const { return handle_ != nullptr; }
+  WD_HANDLE handle() const { return handle_; }
+  /// The D2XX version line the last successful WD_Open() left, for tarvikctl's version rows.
+  const std::string& driver_version_line() const { return driver_version_line_; }
+
+  /// Opens the board (at config.port when set) and arms its watchdog: the time-out and re-arm
+  /// time written and read back, the PC reset as configured, the watchdog on. Empty on success,
+  /// else why, with the board closed again.
+  std::string connect_and_arm(const Config& config);
+  /// Opens the board without sending anything; empty on success, else why.
+  std::string open(const Config& config);
+  /// One tickle; the temperature it reads, or why it failed.
+  std::optional<std::string> tickle(int& temperature);
+  /// Turns the watchdog off; empty on success, else why.
+  std::string disarm();
+  void close();
+
+ private:
+  std::string failure(const char* call, WD_STATUS status) const;
+
+  WD_HANDLE handle_ = nullptr;
+  std::string driver_version_line_;
+};
+
+}  // namespace tarvikd
+
+#endif

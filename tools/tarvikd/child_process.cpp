@@ -1,0 +1,102 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace tarvikd {
+namespace {
+
+std::string seconds_text(std::chrono::milliseconds duration) {
+  std::string text = std::to_string(static_cast<double>(duration.count()) / 1000);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text + " s";
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& command, Clock::duration timeout)
+    : deadline_(Clock::now() + timeout), timeout_(std::chrono::duration_cast<std::chrono::milliseconds>(timeout)) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Its own group, so that a time-out ends what the shell started too. The loop blocks the
+  // signals it reads from a signalfd and ignores SIGPIPE; the command gets neither.
+  sigset_t none;
+  sigset_t defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::string shell = "/bin/sh";
+  std::string dash_c = "-c";
+  std::string text = command;
+  std::vector<char*> argv{shell.data(), dash_c.data(), text.data(), nullptr};
+  const int error = ::posix_spawn(&pid_, shell.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) throw std::runtime_error("cannot start /bin/sh: " + std::string(std::strerror(error)));
+  pidfd_ = ::pidfd_open(pid_, 0);
+}
+
+ChildProcess::Clock::time_point ChildProcess::wake_by() const {
+  // Without a pidfd the end of the child is only seen by looking.
+  constexpr std::chrono::milliseconds kLookAgain{20};
+  return pidfd_ >= 0 ? deadline_ : std::min(deadline_, Clock::now() + kLookAgain);
+}
+
+ChildProcess::~ChildProcess() {
+  if (!reaped_) {
+    kill_group();
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+void ChildProcess::kill_group() {
+  if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
+}
+
+std::optional<std::string> ChildProcess::outcome(Clock::time_point now) {
+  if (reaped_) return std::nullopt;
+  int status = 0;
+  pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+  if (ended == 0 && now >= deadline_) {
+    kill_group();
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    return "did not finish within " + seconds_text(timeout_) + " and was killed";
+  }
+  if (ended != pid_) return std::nullopt;
+  reaped_ = true;
+  // Whatever the shell left behind in its group goes with it.
+  ::kill(-pid_, SIGKILL);
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 0) return std::string();
+    return "exited with status " + std::to_string(WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) return "was killed by signal " + std::string(::strsignal(WTERMSIG(status)));
+  return "ended with wait status " + std::to_string(status);
+}
+
+}  // namespace tarvikd

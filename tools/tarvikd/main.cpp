@@ -1,0 +1,124 @@
+// tarvikd: keeps the board's watchdog fed while the PC's health checks pass.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "log.h"
+#include "service.h"
+#include "simulator_process.h"
+
+namespace {
+
+using namespace tarvikd;
+
+constexpr int kUsageError = 2;
+
+// What --simulate changes when the configuration does not say otherwise: times short enough to
+// watch the board fire, and no control socket in /run.
+Config simulate_defaults() {
+  Config defaults;
+  defaults.watchdog_timeout_s = 6;
+  defaults.rearm_time_s = 4;
+  defaults.socket.clear();
+  return defaults;
+}
+
+int run(int argc, char** argv) {
+  CLI::App app{
+      "Keeps the Tarvik board's watchdog fed while the PC's health checks pass: arms the board once they "
+      "pass, tickles it every interval while they do, and sends it nothing while one fails, so that the "
+      "board resets a PC that is not healthy.",
+      "tarvikd"};
+  ConfigSource source;
+  bool check_only = false;
+  bool simulate = false;
+  app.add_option("--config", source.path, "The configuration file")->type_name("FILE")->capture_default_str();
+  app.add_flag("--check-config", check_only, "Check the configuration, print it is valid or why not, and exit");
+  app.add_flag("--simulate", simulate,
+               "Run against tarvik-boardsim on a pseudo-terminal, started for this run, and print the simulated "
+               "board's events; watchdog-timeout 6 and rearm-time 4 unless configured, no control socket");
+  std::vector<std::vector<std::string>> key_values(config_keys().size());
+  for (std::size_t i = 0; i < config_keys().size(); ++i) {
+    const KeyInfo& key = config_keys()[i];
+    app.add_option(std::string("--") + key.name, key_values[i],
+                   std::string("The configuration key ") + key.name + ": " + key.accepts)
+        ->type_name("VALUE")
+        ->allow_extra_args(false);
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kUsageError;
+  }
+  source.path_named = app.count("--config") > 0;
+  for (std::size_t i = 0; i < config_keys().size(); ++i) {
+    for (const std::string& value : key_values[i]) {
+      source.command_line.push_back({config_keys()[i].name, value, std::string("--") + config_keys()[i].name});
+    }
+  }
+  if (simulate) {
+    // The simulated board is not the one a system's configuration describes.
+    source.read_default_file = false;
+    source.defaults = simulate_defaults();
+  }
+
+  Config config;
+  try {
+    config = load_config(source);
+    if (simulate && !config.port.empty())
+      throw ConfigError("--simulate: the simulator's port is chosen for it; leave port out");
+  } catch (const ConfigError& e) {
+    std::cerr << "tarvikd: " << e.what() << std::endl;
+    return kUsageError;
+  }
+  if (check_only) {
+    std::error_code ignored;
+    const bool file_read =
+        source.path_named || (source.read_default_file && std::filesystem::exists(source.path, ignored));
+    const std::string why_no_file = simulate ? "--simulate reads no file unless named" : "no " + source.path;
+    std::cout << (file_read ? source.path : "the defaults and the command line (" + why_no_file + ")")
+              << ": the configuration is valid" << std::endl;
+    return 0;
+  }
+
+  std::optional<tarvikctl::SimulatorProcess> simulator;
+  if (simulate) {
+    // The simulator opens stderr again to append its events; when stderr is a file, this side
+    // must append too, or each would write over the other's lines.
+    if (const int flags = ::fcntl(STDERR_FILENO, F_GETFL); flags >= 0)
+      ::fcntl(STDERR_FILENO, F_SETFL, flags | O_APPEND);
+    try {
+      // The events go to stderr beside tarvikd's own log.
+      simulator.emplace(tarvikctl::SimulatorOptions{}, tarvikctl::SimulatorExtras{{"--events", "/dev/stderr"}, true});
+    } catch (const tarvikctl::SimulatorError& e) {
+      std::cerr << "tarvikd: " << e.what() << std::endl;
+      return 1;
+    }
+    log_info("simulated board on " + std::string(std::getenv("TARVIK_D2XX_PORT")) +
+             "; SIGTERM (Ctrl-C) disarms it, SIGKILL leaves it armed to fire");
+  }
+  Service service(std::move(source), std::move(config));
+  return service.run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tarvikd: " << e.what() << std::endl;
+    return 1;
+  }
+}
