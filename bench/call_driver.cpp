@@ -16,7 +16,7 @@
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--list") {
     for (const tarvik::bench::BoardCall& call : tarvik::bench::boardCalls()) {
-      std::printf("%s %u %u\n", std::string(call.name).c_str(), call.requestLength, call.replyLength());
+      std::printf("%s %u %u\n", std::string(call.name()).c_str(), call.requestLength(), call.replyLength());
     }
     return 0;
   }
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "call_driver: unknown command %s or bad count %s\n", argv[1], argv[2]);
     return 2;
   }
+  tarvik::bench::teachInstantBoard(instant_d2xx_set_reply_length);
   WD_HANDLE board = nullptr;
   if (WD_Open(&board) != WD_OK) return 1;
   const uint64_t requestsBefore = instant_d2xx_requests();

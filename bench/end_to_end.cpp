@@ -108,7 +108,7 @@ bool callOnce(const BoardCall& call, WD_HANDLE board, WD_STATUS expect) {
   char error[WD_MESSAGE_SIZE];
   char info[WD_MESSAGE_SIZE];
   WD_GetErrorInfoMsg(error, info);
-  std::fprintf(stderr, "end_to_end: %s returned %d, not %d: %s %s\n", std::string(call.name).c_str(), status, expect,
+  std::fprintf(stderr, "end_to_end: %s returned %d, not %d: %s %s\n", std::string(call.name()).c_str(), status, expect,
                error, info);
   return false;
 }
@@ -142,7 +142,7 @@ bool measure(const BoardCall& call, WD_HANDLE board, const Options& options, con
       "{\"command\": \"%s\", \"status\": %d, \"request_bytes\": %u, \"reply_bytes\": %u, \"line_limit_s\": %.9f, "
       "\"calls\": %ld, \"total_s\": %.9f, \"min_s\": %.9f, \"p10_s\": %.9f, \"median_s\": %.9f, \"p90_s\": %.9f, "
       "\"max_s\": %.9f, \"cpu_s\": %.9f, \"provider\": \"%s\"}\n",
-      std::string(call.name).c_str(), options.expect, call.requestLength + 3u, call.replyLength() + 3u,
+      std::string(call.name()).c_str(), options.expect, call.requestLength() + 3u, call.replyLength() + 3u,
       tarvik::bench::lineLimitSeconds(call), options.calls, total, seconds.front(), quantile(seconds, 0.1),
       quantile(seconds, 0.5), quantile(seconds, 0.9), seconds.back(), cpu, provider.c_str());
   std::fflush(stdout);

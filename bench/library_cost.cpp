@@ -69,12 +69,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "library_cost: the allocation hook does not see allocations\n");
     return 2;
   }
+  tarvik::bench::teachInstantBoard(instant_d2xx_set_reply_length);
   if (WD_Open(&board) != WD_OK || !boundToInstantProvider()) {
     std::fprintf(stderr, "library_cost: the library is not bound to the instant provider\n");
     return 2;
   }
   for (const BoardCall& call : tarvik::bench::boardCalls()) {
-    benchmark::RegisterBenchmark(std::string(call.name).c_str(), callRepeatedly, call);
+    benchmark::RegisterBenchmark(std::string(call.name()).c_str(), callRepeatedly, call);
   }
   benchmark::RegisterBenchmark("provider_alone_TempTickle_frames", providerAlone);
   benchmark::Initialize(&argc, argv);

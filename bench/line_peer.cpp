@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board_commands.h"
 #include "canned_reply.h"
 
 namespace {
@@ -138,7 +139,9 @@ void serve(const Terminal& terminal, const Options& options, FILE* trace) {
     requestIn = false;
     const int64_t inAt = now_ns();
     uint8_t reply[tarvik::bench::kLongestReply];
-    const auto length = static_cast<int64_t>(tarvik::bench::cannedReply(request.code, reply));
+    const tarvik_test::BoardCommand* command = tarvik_test::findBoardCommandByCode(request.code);
+    const auto length =
+        static_cast<int64_t>(tarvik::bench::cannedReply(command != nullptr ? command->replyLength : 0, reply));
     // On the line the request itself takes its time to arrive; the pty hands it over at once.
     const int64_t startAt = options.line ? inAt + lineTimeNs(request.length) : inAt;
     int64_t lastDue = startAt;

@@ -18,9 +18,10 @@ uint8_t board;  // its address is the handle
 uint8_t pending[tarvik::bench::kLongestReply];
 std::size_t pendingLength = 0;
 uint64_t requests = 0;
+uint8_t replyLengths[256];  // R by command code, as the benchmark program tells it
 
 void queueReply(uint8_t code) {
-  pendingLength = tarvik::bench::cannedReply(code, pending);
+  pendingLength = tarvik::bench::cannedReply(replyLengths[code], pending);
 }
 
 bool isBoard(FT_HANDLE handle) {
@@ -97,6 +98,10 @@ FT_STATUS D2XX_CALL FT_Read(FT_HANDLE handle, void* buffer, uint32_t length, uin
 
 uint64_t instant_d2xx_requests(void) {
   return requests;
+}
+
+void instant_d2xx_set_reply_length(uint8_t code, uint8_t replyLength) {
+  replyLengths[code] = replyLength;
 }
 
 }  // extern "C"

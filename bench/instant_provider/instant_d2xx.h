@@ -1,4 +1,5 @@
-// What a benchmark asks the instant provider directly: proof that the library is bound to it.
+// What a benchmark tells and asks the instant provider directly: the reply length of each
+// command code, and proof that the library is bound to it.
 #ifndef TARVIK_BENCH_INSTANT_D2XX_H
 #define TARVIK_BENCH_INSTANT_D2XX_H
 
@@ -16,6 +17,10 @@ extern "C" {
 
 // Request frames written through this provider since the process started.
 INSTANT_D2XX_API uint64_t instant_d2xx_requests(void);
+
+// R of the board's reply to `code`; until it is told, the board does not know the code and
+// answers it with status F1.
+INSTANT_D2XX_API void instant_d2xx_set_reply_length(uint8_t code, uint8_t replyLength);
 
 #ifdef __cplusplus
 }

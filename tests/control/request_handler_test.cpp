@@ -6,7 +6,7 @@
 
 #include "fake_d2xx.h"
 #include "fake_host.h"
-#include "support/frames.h"
+#include "frames.h"
 #include "support/library_fixture.h"
 
 namespace tarvikd {

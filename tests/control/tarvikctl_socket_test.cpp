@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "board_calls.h"
+#include "boardsim_process.h"
 #include "control_host.h"
 #include "fake_host.h"
-#include "sim_process.h"
 #include "tool_runner.h"
 
 namespace tarvikd {
@@ -81,7 +81,7 @@ class TarvikctlThroughSocketTest : public ::testing::Test {
     return fresh;
   }
 
-  tarvik::sim::test::SimProcess sim{{"--log"}};
+  tarvik_test::SimProcess sim{{"--log"}};
   testing::FakeHost host;
   std::string folder;
   std::string path;

@@ -7,11 +7,11 @@
 
 #include <chrono>
 
-#include "sim_process.h"
+#include "boardsim_process.h"
 
 namespace {
 
-using tarvik::sim::test::SimProcess;
+using tarvik_test::SimProcess;
 
 class LoadedLibrary {
  public:

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_process.h"
+#include "boardsim_process.h"
 
 namespace tarvik::e2e {
 
@@ -31,7 +31,7 @@ class OpenBoard {
   OpenBoard(const OpenBoard&) = delete;
   OpenBoard& operator=(const OpenBoard&) = delete;
 
-  sim::test::SimProcess sim;
+  tarvik_test::SimProcess sim;
   WD_HANDLE handle = nullptr;
   WD_STATUS status = -1;
 };

@@ -49,7 +49,7 @@ TEST(EndToEndTiming, KilledBoardGivesAnErrorAndANewBoardOpens) {
   WD_Close(board.handle);
   board.status = -1;
 
-  sim::test::SimProcess second({});
+  tarvik_test::SimProcess second({});
   pointProviderAt(second.path());
   WD_HANDLE handle = nullptr;
   ASSERT_EQ(WD_Open(&handle), WD_OK) << errorText();

@@ -6,7 +6,7 @@
 #include <functional>
 #include <tuple>
 
-#include "support/board_commands.h"
+#include "board_commands.h"
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 

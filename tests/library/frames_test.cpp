@@ -1,6 +1,6 @@
 // The tests' own frame builder against known-answer request frames, written out byte for byte
 // with their checksums: if the builder were wrong, every reply the tests script would be too.
-#include "support/frames.h"
+#include "frames.h"
 
 #include <gtest/gtest.h>
 

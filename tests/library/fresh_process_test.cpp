@@ -2,7 +2,7 @@
 // so nothing has opened a connection before it runs.
 #include <gtest/gtest.h>
 
-#include "support/board_commands.h"
+#include "board_commands.h"
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 

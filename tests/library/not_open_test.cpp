@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "support/board_commands.h"
+#include "board_commands.h"
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 

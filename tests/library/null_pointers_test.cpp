@@ -2,7 +2,7 @@
 // null argument, with no other argument written; a wrong handle is still reported first.
 #include <gtest/gtest.h>
 
-#include "support/board_commands.h"
+#include "board_commands.h"
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 

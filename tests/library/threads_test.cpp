@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "frames.h"
 #include "support/driver_log.h"
-#include "support/frames.h"
 #include "support/library_fixture.h"
 
 namespace tarvik_test {

@@ -15,6 +15,10 @@
 namespace reliability {
 namespace {
 
+using tarvik_test::ArgumentBlock;
+using tarvik_test::BoardCommand;
+using tarvik_test::boardCommands;
+
 constexpr uint32_t kSetUpCalls[] = {FAKE_D2XX_SET_BAUD_RATE, FAKE_D2XX_SET_TIMEOUTS, FAKE_D2XX_SET_DATA_CHARACTERISTICS,
                                     FAKE_D2XX_SET_FLOW_CONTROL, FAKE_D2XX_SET_RTS};
 const std::vector<uint32_t> kOpenSequence = {
@@ -77,9 +81,9 @@ TEST_F(OpenFaults, OpenFailureGivesNotFoundForStatusTwoAndOpenFailedOtherwise) {
     EXPECT_EQ(t.info, kVersionLine);
     EXPECT_EQ(handle, reinterpret_cast<WD_HANDLE>(0x5A5A));
     EXPECT_EQ(describe(loggedCalls()), "FT_GetLibraryVersion FT_OpenEx");
-    OutputBlock out;
-    out.fill(0xA5);
-    EXPECT_EQ(boardCommands()[2].call(nullptr, out), WD_ERR_BAD_HANDLE);
+    const BoardCommand& command = tarvik_test::boardCommand("WD_GetTempTickle");
+    ArgumentBlock out(0xA5);
+    EXPECT_EQ(command.call(nullptr, out.pointersFor(command).data()), WD_ERR_BAD_HANDLE);
     expectRecovery();
   }
 }
@@ -178,9 +182,9 @@ TEST_F(CloseFaults, FailedCloseGivesMinusOneAndTheHandleIsGone) {
     fake_d2xx_reset();
     WD_HANDLE handle = openHealthy();
     fake_d2xx_fail_next(FAKE_D2XX_READ, FT_IO_ERROR);
-    OutputBlock out;
-    out.fill(0xA5);
-    ASSERT_EQ(boardCommands()[2].call(handle, out), WD_ERR_READ);
+    const BoardCommand& command = tarvik_test::boardCommand("WD_GetTempTickle");
+    ArgumentBlock out(0xA5);
+    ASSERT_EQ(command.call(handle, out.pointersFor(command).data()), WD_ERR_READ);
     const Texts before = texts();
 
     fake_d2xx_fail_next(FAKE_D2XX_CLOSE, failure);
@@ -191,7 +195,7 @@ TEST_F(CloseFaults, FailedCloseGivesMinusOneAndTheHandleIsGone) {
 
     fake_d2xx_clear_log();
     EXPECT_EQ(WD_Close(handle), WD_ERR_BAD_HANDLE);
-    EXPECT_EQ(boardCommands()[2].call(handle, out), WD_ERR_BAD_HANDLE);
+    EXPECT_EQ(command.call(handle, out.pointersFor(command).data()), WD_ERR_BAD_HANDLE);
     EXPECT_EQ(fake_d2xx_call_count(), 0u) << "a closed connection reached the driver";
 
     releaseBridge();
@@ -212,9 +216,8 @@ TEST_P(ExchangeFaults, FailedPurgeIsIgnored) {
     WD_HANDLE handle = openHealthy();
     fake_d2xx_fail_next(FAKE_D2XX_PURGE, failure);
     queueReply(validReply(command.replyLength));
-    OutputBlock out;
-    out.fill(0xA5);
-    EXPECT_EQ(command.call(handle, out), WD_OK);
+    ArgumentBlock out(0xA5);
+    EXPECT_EQ(command.call(handle, out.pointersFor(command).data()), WD_OK);
     EXPECT_EQ(describe(loggedCalls()), "FT_Purge FT_Write FT_Read");
   }
 }
@@ -226,10 +229,9 @@ TEST_P(ExchangeFaults, FailedWriteGivesWriteFailAndNoRead) {
     fake_d2xx_reset();
     WD_HANDLE handle = openHealthy();
     fake_d2xx_fail_next(FAKE_D2XX_WRITE, failure);
-    OutputBlock out, before;
-    out.fill(0xA5);
-    before = out;
-    EXPECT_EQ(command.call(handle, out), WD_ERR_WRITE);
+    ArgumentBlock out(0xA5);
+    const ArgumentBlock before = out;
+    EXPECT_EQ(command.call(handle, out.pointersFor(command).data()), WD_ERR_WRITE);
     EXPECT_TRUE(out == before) << "an output was written";
     EXPECT_EQ(describe(loggedCalls()), "FT_Purge FT_Write");
     const Texts t = texts();
@@ -248,10 +250,9 @@ TEST_P(ExchangeFaults, FailedReadGivesReadFailWithTheDriverStatus) {
     // A full, valid reply is waiting: the failed read must not take it.
     queueReply(validReply(command.replyLength));
     fake_d2xx_fail_next(FAKE_D2XX_READ, failure);
-    OutputBlock out, before;
-    out.fill(0xA5);
-    before = out;
-    EXPECT_EQ(command.call(handle, out), WD_ERR_READ);
+    ArgumentBlock out(0xA5);
+    const ArgumentBlock before = out;
+    EXPECT_EQ(command.call(handle, out.pointersFor(command).data()), WD_ERR_READ);
     EXPECT_TRUE(out == before) << "an output was written";
     EXPECT_EQ(describe(loggedCalls()), "FT_Purge FT_Write FT_Read");
     const Texts t = texts();
@@ -263,7 +264,7 @@ TEST_P(ExchangeFaults, FailedReadGivesReadFailWithTheDriverStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBoardCommand, ExchangeFaults, ::testing::ValuesIn(boardCommands()),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         [](const auto& row) { return std::string(row.param.name).substr(3); });
 
 }  // namespace
 }  // namespace reliability

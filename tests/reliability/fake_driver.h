@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fake_d2xx.h"
+#include "frames.h"
 #include "support/driver_log.h"
-#include "support/frames.h"
 #include "support/library_fixture.h"
 #include "tarvik_int.h"
 

@@ -17,6 +17,10 @@
 namespace reliability {
 namespace {
 
+using tarvik_test::ArgumentBlock;
+using tarvik_test::BoardCommand;
+using tarvik_test::boardCommands;
+
 class HostileReplies : public FakeDriverTest, public ::testing::WithParamInterface<BoardCommand> {
  protected:
   uint32_t expected() const { return GetParam().replyLength + 3u; }
@@ -33,10 +37,9 @@ class HostileReplies : public FakeDriverTest, public ::testing::WithParamInterfa
   // Runs the command against whatever the fake was told to answer. On failure every output
   // byte must hold its canary.
   WD_STATUS runQueued() {
-    OutputBlock out, before;
-    out.fill(0xA5);
-    before = out;
-    const WD_STATUS status = GetParam().call(handle_, out);
+    ArgumentBlock out(0xA5);
+    const ArgumentBlock before = out;
+    const WD_STATUS status = GetParam().call(handle_, out.pointersFor(GetParam()).data());
     if (status != WD_OK) {
       EXPECT_TRUE(out == before) << "an output was written on status " << status;
     }
@@ -213,7 +216,7 @@ TEST_P(HostileReplies, WrittenCountIsNotExamined) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBoardCommand, HostileReplies, ::testing::ValuesIn(boardCommands()),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         [](const auto& row) { return std::string(row.param.name).substr(3); });
 
 }  // namespace
 }  // namespace reliability

@@ -5,15 +5,25 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "board_commands.h"
 #include "tarvik_int.h"
 
 namespace reliability {
+
+// All outputs of one call live here. Filled with a pattern before the call and compared after.
+struct OutputBlock {
+  int32_t values[6];
+  uint8_t bytes[3][8];
+  uint8_t tail[8];  // past every output: never written
+
+  void fill(uint8_t pattern) { std::memset(this, pattern, sizeof *this); }
+  bool operator==(const OutputBlock& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
+};
 
 // The simulator's state that its replies report. The settings it keeps in its state file
 // survive a restart; the rest starts from the simulator's defaults each time.

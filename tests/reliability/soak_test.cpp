@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_process.h"
+#include "boardsim_process.h"
 #include "soak_board.h"
 #include "tarvik_int.h"
 
@@ -100,7 +100,7 @@ class Soak : public ::testing::Test {
   bool segment(std::mt19937& rng, const FaultMode& mode, uint32_t every, uint32_t commands) {
     std::vector<std::string> options{"--state", stateDir_ + "/board.json", "--fault", mode.name};
     if (every > 1) options.insert(options.end(), {"--fault-every", std::to_string(every)});
-    tarvik::sim::test::SimProcess sim(options);
+    tarvik_test::SimProcess sim(options);
     board_.restart();
     setenv("TARVIK_D2XX_PORT", sim.path().c_str(), 1);
 

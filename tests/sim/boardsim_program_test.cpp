@@ -13,19 +13,19 @@
 #include <fstream>
 #include <regex>
 
+#include "boardsim_process.h"
 #include "model/board_state.h"
 #include "model/frame.h"
 #include "model/state_file.h"
 #include "request.h"
-#include "sim_process.h"
 
 namespace tarvik::sim {
 namespace {
 
 namespace fs = std::filesystem;
+using tarvik_test::SimProcess;
 using test::be16;
 using test::request;
-using test::SimProcess;
 
 // Opens the far end, sends `bytes`, reads up to `replyLength` bytes within two seconds, closes.
 Bytes exchange(const std::string& path, const Bytes& bytes, std::size_t replyLength) {

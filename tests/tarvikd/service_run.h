@@ -2,17 +2,15 @@
 // simulator's event file and tarvikd's own log, never by talking to the board.
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -20,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim_process.h"
+#include "boardsim_process.h"
 
 namespace tarvikd::test {
 
@@ -105,7 +103,7 @@ class Board {
   Board(const Scratch& scratch, const std::string& events = "events")
       : link_(scratch / "board"),
         events_(scratch / events),
-        sim_(std::make_unique<tarvik::sim::test::SimProcess>(
+        sim_(std::make_unique<tarvik_test::SimProcess>(
             std::vector<std::string>{"--link", link_.string(), "--events", events_.string()})) {}
 
   const std::filesystem::path& link() const { return link_; }
@@ -113,14 +111,14 @@ class Board {
   void kill() { sim_->stop(SIGKILL); }
   void start_again(const std::filesystem::path& events) {
     events_ = events;
-    sim_ = std::make_unique<tarvik::sim::test::SimProcess>(
+    sim_ = std::make_unique<tarvik_test::SimProcess>(
         std::vector<std::string>{"--link", link_.string(), "--events", events_.string()});
   }
 
  private:
   std::filesystem::path link_;
   std::filesystem::path events_;
-  std::unique_ptr<tarvik::sim::test::SimProcess> sim_;
+  std::unique_ptr<tarvik_test::SimProcess> sim_;
 };
 
 /// tarvikd with its configuration file and its log in the scratch folder.
@@ -132,34 +130,16 @@ class Tarvikd {
     std::ofstream(config_) << config_text;
     std::vector<std::string> args{TARVIKD_PATH, "--config", config_.string()};
     args.insert(args.end(), extra_options.begin(), extra_options.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     // Not under a journal or a service manager, whatever the test runner has.
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string text = *entry;
+    for (const std::string& text : tarvik_test::inheritedEnvironment()) {
       if (text.rfind("JOURNAL_STREAM=", 0) == 0 || text.rfind("NOTIFY_SOCKET=", 0) == 0) continue;
       environment.push_back(text);
     }
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const int error = ::posix_spawn(&pid_, TARVIKD_PATH, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start tarvikd");
+    child_ = std::make_unique<tarvik_test::ChildProcess>(args, environment, log_.string());
   }
-  ~Tarvikd() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~Tarvikd() { child_->stop(SIGKILL); }
   Tarvikd(const Tarvikd&) = delete;
   Tarvikd& operator=(const Tarvikd&) = delete;
 
@@ -178,19 +158,13 @@ class Tarvikd {
   }
 
   /// Sends the signal and waits for the exit; the wait status.
-  int stop(int signal) {
-    ::kill(pid_, signal);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-  void signal(int signal) const { ::kill(pid_, signal); }
+  int stop(int signal) { return child_->stop(signal); }
+  void signal(int signal) const { child_->signal(signal); }
 
  private:
   std::filesystem::path config_;
   std::filesystem::path log_;
-  pid_t pid_ = -1;
+  std::unique_ptr<tarvik_test::ChildProcess> child_;
 };
 
 }  // namespace tarvikd::test

@@ -2,11 +2,14 @@
 #ifndef TARVIK_TESTS_TOOL_RUNNER_H
 #define TARVIK_TESTS_TOOL_RUNNER_H
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace tarvik_test {
+class ChildProcess;
+}
 
 namespace tarvikctl::testing {
 
@@ -40,7 +43,7 @@ class Simulator {
   Environment environment() const { return {{"TARVIK_D2XX_PORT", port_}}; }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<tarvik_test::ChildProcess> simulator_;
   std::string port_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "export_signatures.h"
 #include "fake_d2xx.h"
+#include "frames.h"
 #if defined(__i386__)
 #include "stack_measured_call.h"
 #endif
@@ -142,13 +143,6 @@ INSTANTIATE_TEST_SUITE_P(EveryExport, ExportTest, ::testing::ValuesIn(kExportCas
                            return std::string(param.param.name);
                          });
 
-// The board checksum: starts at 1, adds each covered byte XOR 0x35.
-uint8_t frameChecksum(const uint8_t* bytes, std::size_t count) {
-  uint8_t sum = 1;
-  for (std::size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + (bytes[i] ^ 0x35));
-  return sum;
-}
-
 // One whole connection through the exported pointers, against the fake FTD2XX.dll that
 // Tarvik-Int.dll imports by name.
 TEST(ThroughGetProcAddress, OpensExchangesAndCloses) {
@@ -173,9 +167,9 @@ TEST(ThroughGetProcAddress, OpensExchangesAndCloses) {
   EXPECT_STREQ(errorText, "");
   EXPECT_STREQ(infoText, "D2xx Dll Version = 0x00030118 - 03.01.18");
 
-  uint8_t reply[8] = {0x00, 0x05, 0x02, 0xE7, 0x80, 0xFF, 0xFF, 0x00};
-  reply[7] = frameChecksum(reply + 1, 6);
-  fake_d2xx_queue_reply(reply, sizeof reply);
+  // -25 degrees (E7), the tickle flag (80), extra value FFFF, behind the bytes 01 05 02.
+  const tarvik_test::Bytes reply = tarvik_test::replyFrame({0xE7, 0x80, 0xFF, 0xFF}, 0x02);
+  fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
   fake_d2xx_clear_log();
   int32_t temperature = 0;
   int32_t tickleFlag = 0;
@@ -190,9 +184,9 @@ TEST(ThroughGetProcAddress, OpensExchangesAndCloses) {
     FakeD2xxCall call{};
     ASSERT_EQ(fake_d2xx_get_call(i, &call), 1);
     if (call.call != FAKE_D2XX_WRITE) continue;
-    const uint8_t expected[] = {0x01, 0x01, 0x02, 0x6C};
-    ASSERT_EQ(call.dataLength, sizeof expected);
-    EXPECT_EQ(std::memcmp(call.data, expected, sizeof expected), 0);
+    const tarvik_test::Bytes expected = tarvik_test::requestFrame(0x02, {});
+    ASSERT_EQ(call.dataLength, expected.size());
+    EXPECT_EQ(std::memcmp(call.data, expected.data(), expected.size()), 0);
     wroteRequest = true;
   }
   EXPECT_TRUE(wroteRequest);

@@ -11,8 +11,16 @@ namespace tarvik_test {
 
 using Bytes = std::vector<uint8_t>;
 
-// The frame checksum over bytes 1 to the one before the checksum: it starts at 1 and adds
-// each covered byte XOR 0x35, keeping 8 bits. `start` other than 1 builds broken frames.
+// The checksum over `count` covered bytes: it starts at 1 and adds each covered byte XOR 0x35,
+// keeping 8 bits. `start` other than 1 builds broken frames. Allocates nothing, so the
+// benchmarks' boards use it too.
+constexpr uint8_t frameChecksum(const uint8_t* covered, size_t count, uint8_t start = 1) {
+  uint8_t sum = start;
+  for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + (covered[i] ^ 0x35));
+  return sum;
+}
+
+// The checksum of a whole frame: over bytes 1 to the one before the checksum.
 uint8_t frameChecksum(const Bytes& frame, uint8_t start = 1);
 
 // 01, N, code, parameters, checksum: a request as the library must send it.

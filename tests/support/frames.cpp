@@ -6,9 +6,8 @@
 namespace tarvik_test {
 
 uint8_t frameChecksum(const Bytes& frame, uint8_t start) {
-  uint8_t sum = start;
-  for (size_t i = 1; i + 1 < frame.size(); ++i) sum = static_cast<uint8_t>(sum + (frame[i] ^ 0x35));
-  return sum;
+  if (frame.size() < 2) return start;
+  return frameChecksum(frame.data() + 1, frame.size() - 2, start);
 }
 
 void reseal(Bytes& frame, uint8_t start) {

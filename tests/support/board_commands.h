@@ -1,11 +1,12 @@
-// Every board command of the library, callable through one shape, for the tests that hold for
-// all of them alike (failures, null pointers, calls without a connection).
+// Every board command of the library as one row: its frame lengths and one call with fixed
+// arguments the board accepts, every pointer argument taken from the caller. The library's,
+// the reliability, the Windows tests and the benchmarks all read this table.
 #ifndef TARVIK_TEST_BOARD_COMMANDS_H
 #define TARVIK_TEST_BOARD_COMMANDS_H
 
 #include <cstdint>
-#include <functional>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "tarvik_int.h"
@@ -19,13 +20,20 @@ struct PointerArgument {
 
 struct BoardCommand {
   const char* name;
-  uint32_t replyLength;                   // R: the reply frame is R + 3 bytes
+  uint8_t code;
+  uint8_t requestLength;                  // N: the request frame is N + 3 bytes
+  uint8_t replyLength;                    // R: the reply frame is R + 3 bytes
   std::vector<PointerArgument> pointers;  // in argument order
   // Calls the function with fixed value arguments and these pointers, in argument order.
-  std::function<WD_STATUS(WD_HANDLE, void* const* pointers)> call;
+  WD_STATUS (*call)(WD_HANDLE, void* const* pointers);
 };
 
+// Ordered by command code, then read before write where two functions share a code.
 const std::vector<BoardCommand>& boardCommands();
+// The row of that export name; a name not in the table is a fault of the test (it aborts).
+const BoardCommand& boardCommand(std::string_view name);
+// The first row with that command code, or nullptr for a code the board does not know.
+const BoardCommand* findBoardCommandByCode(uint8_t code);
 std::ostream& operator<<(std::ostream& out, const BoardCommand& command);
 
 // Storage behind every pointer argument of any command, filled with one byte value so that a
@@ -37,7 +45,8 @@ struct ArgumentBlock {
   bool operator==(const ArgumentBlock& other) const;
 
   int32_t ints[6];
-  uint8_t buffers[3][8];  // longer than any buffer argument: the tail shows overruns
+  uint8_t buffers[3][8];
+  uint8_t tail[8];  // past every output: a call never writes it
 };
 std::ostream& operator<<(std::ostream& out, const ArgumentBlock& block);
 
