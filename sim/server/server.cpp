@@ -101,10 +101,8 @@ void Server::run(int stopFd) {
     if (firingsWhenOrphaned && (!board_.state().watchdogEnabled || board_.state().firings > *firingsWhenOrphaned)) {
       return;
     }
-    std::array<pollfd, 4> fds{{{port_.boardFd(), POLLIN, 0},
-                               {stopFd, POLLIN, 0},
-                               {departures_.fd(), POLLIN, 0},
-                               {parent.fd(), POLLIN, 0}}};
+    std::array<pollfd, 4> fds{
+        {{port_.boardFd(), POLLIN, 0}, {stopFd, POLLIN, 0}, {departures_.fd(), POLLIN, 0}, {parent.fd(), POLLIN, 0}}};
     timespec wait{};
     if (deadline) wait = toTimespec(*deadline - now);
     int ready = ::ppoll(fds.data(), fds.size(), deadline ? &wait : nullptr, nullptr);
