@@ -6,7 +6,8 @@
 
 namespace tarvikctl {
 
-std::vector<std::string> failure_hints(const BoardError& error) {
+// The scene tells of the simulator, which --simulate does not start on Windows.
+std::vector<std::string> failure_hints(const BoardError& error, const FailureScene& /*scene*/) {
   std::vector<std::string> hints;
   if (error.function() != "WD_Open") {
     if (error.status() == WD_ERR_READ && error.texts().error.find("RxCount = 0") != std::string::npos) {

@@ -41,14 +41,25 @@ std::string seconds_text(double seconds) {
   return text.str();
 }
 
+// The C library's thread-safe local time: localtime_r on POSIX, localtime_s (arguments swapped) on
+// Windows.
+std::tm local_time_of(std::time_t whole) {
+  std::tm local{};
+#ifdef _WIN32
+  ::localtime_s(&local, &whole);
+#else
+  ::localtime_r(&whole, &local);
+#endif
+  return local;
+}
+
 // "2026-12-23 18:33:13 (2.1 s ago)" in local time.
 std::string time_text(double unix_seconds) {
   timeval now{};
   ::gettimeofday(&now, nullptr);
   const double offset = unix_seconds - (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1e6);
   const std::time_t whole = static_cast<std::time_t>(std::floor(unix_seconds));
-  std::tm local{};
-  ::localtime_r(&whole, &local);
+  const std::tm local = local_time_of(whole);
   std::ostringstream text;
   text << std::put_time(&local, "%Y-%m-%d %H:%M:%S")
        << (offset < 0 ? " (" + seconds_text(-offset) + " ago)" : " (in " + seconds_text(offset) + ")");
