@@ -16,11 +16,14 @@ foreach(page IN LISTS man_pages)
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT tools)
 endforeach()
 
-# systemd and udev read /lib on Debian 12; under any other prefix the files stay inside it.
+# systemd and udev read /lib on Debian 12, and the configuration belongs in /etc; under any other
+# prefix the files stay inside it, also when it is given only to cmake --install.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(TARVIK_SYSTEM_LIBDIR /lib)
+  set(TARVIK_SYSCONFDIR /etc)
 else()
   set(TARVIK_SYSTEM_LIBDIR lib)
+  set(TARVIK_SYSCONFDIR ${CMAKE_INSTALL_SYSCONFDIR})
 endif()
 
 # The service is installed, but neither enabled nor started: that is the administrator's choice.
@@ -28,7 +31,7 @@ if(TARGET tarvikd)
   configure_file(systemd/tarvikd.service.in ${CMAKE_CURRENT_BINARY_DIR}/tarvikd.service @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarvikd.service DESTINATION ${TARVIK_SYSTEM_LIBDIR}/systemd/system
           COMPONENT tools)
-  install(FILES tarvikd.conf DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/tarvik COMPONENT tools)
+  install(FILES tarvikd.conf DESTINATION ${TARVIK_SYSCONFDIR}/tarvik COMPONENT tools)
 endif()
 
 # The rule names the group tarvik, which the Debian package's postinst creates.
