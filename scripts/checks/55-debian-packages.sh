@@ -15,7 +15,10 @@ work=$(mktemp -d)
 chroot_dir=$work/root
 cleanup() {
   for mount in dev/pts proc; do
-    mountpoint -q "$chroot_dir/$mount" 2>/dev/null && umount "$chroot_dir/$mount"
+    # A process of the root that is still ending keeps its mount busy for a moment.
+    if mountpoint -q "$chroot_dir/$mount" 2>/dev/null; then
+      umount "$chroot_dir/$mount" 2>/dev/null || { sleep 1; umount "$chroot_dir/$mount"; } || umount --lazy "$chroot_dir/$mount"
+    fi
   done
   rm -rf "$work"
 }

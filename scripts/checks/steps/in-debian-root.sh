@@ -23,7 +23,8 @@ echo "C example built with find_package(TarvikInt) and with pkg-config"
 
 tarvik-boardsim --link /tmp/tarvik-board >/dev/null &
 sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
+# Waited for, so that no process of the root still holds its /dev/pts when the check unmounts it.
+trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -e /tmp/tarvik-board ] && break; sleep 0.1; done
 export TARVIK_D2XX_PORT=/tmp/tarvik-board
 for example in cmake-example/tarvik-example pkg-config-example/tarvik-example; do
