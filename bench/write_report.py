@@ -25,10 +25,12 @@ EXTRA_SECTIONS = []
 # What safety from many threads costs every call; the C library's share is in the library's count
 # but not in its table of functions, which lists the library's own.
 LOCK_COST = ("Every board call holds the process-wide link lock from its first step to its last, so that calls "
-             "from several threads never share the line: `pthread_mutex_lock` and `pthread_mutex_unlock` in the C "
-             "library, about 55 instructions together when no other thread holds it, and the calling thread's "
-             "own texts are reached through thread-local storage (`__tls_get_addr`, about 22). Both are in the "
-             "library's count above, though not in the tables of its own functions below.")
+             "from several threads never share the line. On Linux it is a futex word: one atomic instruction "
+             "takes it and one releases it when no other thread holds it, and the kernel is asked only when "
+             "one does; with valgrind's headers at build time (the package is built so) it also tells helgrind "
+             "and DRD what it orders, which costs about 27 instructions outside valgrind. The calling "
+             "thread's own texts are one thread-local object, found once per call through a TLS descriptor. "
+             "All of it is in the library's count above.")
 
 
 def load(results, name):
