@@ -4,11 +4,8 @@ its plots as SVG files into PLOT_DIR, which the page links by that folder's name
 
     write_report.py RESULTS_DIR PLOT_DIR > docs/performance.md
 
-A benchmark that runs as a script of its own (scripts/bench lists them) adds its section through
-a module in bench/ named in EXTRA_SECTIONS: its function section(results_dir, plot_dir, plot_link)
-returns the section's Markdown, or None when its results are not there.
+tarvikd's section is written by bench/tarvikd_bench.py, which scripts/bench appends to the page.
 """
-import importlib
 import json
 import math
 import os
@@ -19,8 +16,6 @@ import plots
 
 TIMEOUT_MS = 750.0
 LATENCY_TIMER_COMMANDS = ["WD_GetTempTickle", "WD_GetDeviceInfo"]
-# Modules of bench/ whose sections follow the time-outs, in this order.
-EXTRA_SECTIONS = []
 
 # What safety from many threads costs every call; the C library's share is in the library's count
 # but not in its table of functions, which lists the library's own.
@@ -470,14 +465,6 @@ class Report:
                  "timer the bridge sends more, smaller packets, and the host wakes at each one.")
         self.add()
 
-    def extra_sections(self):
-        for module_name in EXTRA_SECTIONS:
-            text = importlib.import_module(module_name).section(self.results, self.plot_dir,
-                                                                os.path.basename(os.path.normpath(self.plot_dir)))
-            if text:
-                self.add(text.rstrip())
-                self.add()
-
     def reproduce(self):
         self.add("## How to reproduce")
         self.add()
@@ -510,7 +497,6 @@ class Report:
         self.paced_section()
         self.latency_timer_section()
         self.time_out_section()
-        self.extra_sections()
         self.reproduce()
         return "\n".join(self.out).rstrip() + "\n"
 
