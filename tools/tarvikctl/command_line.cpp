@@ -1,10 +1,12 @@
 #include "command_line.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 
 #include "control_protocol.h"
+#include "server/fault_names.h"
 #include "subcommand.h"
 #include "versions.h"
 
@@ -118,7 +120,8 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
   app.add_option("--simulate-fault", options.simulate_fault,
                  "With --simulate: make the simulated board misbehave, to see how failures look")
       ->type_name("MODE")
-      ->check(CLI::IsMember({"none", "silent", "short", "bad-checksum", "unknown-command", "late-bytes"}))
+      ->check(CLI::IsMember(
+          std::vector<std::string>(std::begin(tarvik::sim::kFaultModeNames), std::end(tarvik::sim::kFaultModeNames))))
       ->needs(simulate);
   CLI::Option* direct =
       app.add_flag("--direct", options.direct, "Open the board through the library even while tarvikd runs");

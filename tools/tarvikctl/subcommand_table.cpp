@@ -31,6 +31,25 @@ json values_as_they_are(const Values& values) {
   return arguments;
 }
 
+// WD_ENABLE or WD_DISABLE first, then the values.
+template <std::int32_t Switch>
+json switch_then_values(const Values& values) {
+  json arguments = json::array({Switch});
+  for (const json& value : values) arguments.push_back(arg(value));
+  return arguments;
+}
+
+template <bool Enabled>
+Report watchdog_switched(const json&, const Values&) {
+  Report report;
+  return add_yes_no(report, "watchdog_enabled", "Watchdog enabled", Enabled);
+}
+
+Argument pulse_argument() {
+  return number_argument("PULSE", fields::kPcResetPulse, Presence::Defaulted, "new reset pulse length in ms",
+                         "; 0 (the default) keeps it", "0");
+}
+
 // A stored setting is read when no new value is given, and written when one is.
 json get_set_number(const Values& values) {
   const bool write = !values.at(0).is_null();
@@ -198,22 +217,14 @@ const std::vector<Subcommand>& subcommands() {
       {.path = "watchdog enable",
        .description = "Enable the watchdog; its countdown starts again from the time-out",
        .examples = "  tarvikctl watchdog enable",
-       .requests = {{"WD_EnableDisable", [](const Values&) { return json::array({WD_ENABLE}); }}},
-       .report =
-           [](const json&, const Values&) {
-             Report report;
-             return add_yes_no(report, "watchdog_enabled", "Watchdog enabled", true);
-           },
+       .requests = {{"WD_EnableDisable", switch_then_values<WD_ENABLE>}},
+       .report = watchdog_switched<true>,
        .shown = Shown::Written},
       {.path = "watchdog disable",
        .description = "Disable the watchdog",
        .examples = "  tarvikctl watchdog disable",
-       .requests = {{"WD_EnableDisable", [](const Values&) { return json::array({WD_DISABLE}); }}},
-       .report =
-           [](const json&, const Values&) {
-             Report report;
-             return add_yes_no(report, "watchdog_enabled", "Watchdog enabled", false);
-           },
+       .requests = {{"WD_EnableDisable", switch_then_values<WD_DISABLE>}},
+       .report = watchdog_switched<false>,
        .shown = Shown::Written},
 
       {.path = "power-on-delay",
@@ -238,22 +249,14 @@ const std::vector<Subcommand>& subcommands() {
       {.path = "pc-reset enable",
        .description = "Enable the PC reset and show the reset pulse length the board keeps",
        .examples = "  tarvikctl pc-reset enable\n  tarvikctl pc-reset enable 500 --json",
-       .arguments = {number_argument("PULSE", fields::kPcResetPulse, Presence::Defaulted,
-                                     "new reset pulse length in ms", "; 0 (the default) keeps it", "0")},
-       .requests = {{"WD_EnableDisablePcReset",
-                     [](const Values& values) {
-                       return json::array({WD_ENABLE, arg(values[0])});
-                     }}},
+       .arguments = {pulse_argument()},
+       .requests = {{"WD_EnableDisablePcReset", switch_then_values<WD_ENABLE>}},
        .report = reset_pulse},
       {.path = "pc-reset disable",
        .description = "Disable the PC reset and show the reset pulse length the board keeps",
        .examples = "  tarvikctl pc-reset disable\n  tarvikctl pc-reset disable 500 --json",
-       .arguments = {number_argument("PULSE", fields::kPcResetPulse, Presence::Defaulted,
-                                     "new reset pulse length in ms", "; 0 (the default) keeps it", "0")},
-       .requests = {{"WD_EnableDisablePcReset",
-                     [](const Values& values) {
-                       return json::array({WD_DISABLE, arg(values[0])});
-                     }}},
+       .arguments = {pulse_argument()},
+       .requests = {{"WD_EnableDisablePcReset", switch_then_values<WD_DISABLE>}},
        .report = reset_pulse},
       {.path = "reset-count",
        .description = "Show how many times the board has reset the PC",
