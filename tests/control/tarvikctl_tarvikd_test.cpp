@@ -11,8 +11,8 @@
 namespace tarvikd::test {
 namespace {
 
-using tarvikctl::testing::run_tarvikctl;
-using tarvikctl::testing::ToolRun;
+using tarvik::test::tool::run_tarvikctl;
+using tarvik::test::tool::ToolRun;
 
 constexpr double kPatience = 10;
 

@@ -12,7 +12,7 @@
 
 #include "tool_runner.h"
 
-namespace tarvikctl::testing {
+namespace tarvik::test::tool {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -414,4 +414,4 @@ TEST(TarvikctlProgram, TheManPageHasAnEntryForEverySubcommandOfTheHelp) {
 }
 
 }  // namespace
-}  // namespace tarvikctl::testing
+}  // namespace tarvik::test::tool

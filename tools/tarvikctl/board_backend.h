@@ -10,7 +10,7 @@
 #include "board_calls.h"
 #include "tarvik_int.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// The two texts WD_GetErrorInfoMsg() gives for the last failure.
 struct LibraryTexts {
@@ -40,6 +40,6 @@ class BoardBackend {
   virtual void close() = 0;
 };
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "status_names.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 LibraryTexts library_texts() {
   char error[WD_MESSAGE_SIZE] = {};
@@ -32,4 +32,4 @@ nlohmann::json BoardSession::call(std::string_view function, nlohmann::json args
   return std::move(reply.outputs);
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -13,7 +13,7 @@
 #include "board_backend.h"
 #include "tarvik_int.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 LibraryTexts library_texts();
 
@@ -63,6 +63,6 @@ class BoardSession {
   std::vector<CachedReading> cached_readings_;
 };
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

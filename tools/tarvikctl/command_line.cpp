@@ -10,7 +10,7 @@
 #include "subcommand.h"
 #include "versions.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 // A subcommand with its one-line description and, after the options in --help, examples.
@@ -164,4 +164,4 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       "not be written.\n");
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -8,7 +8,7 @@
 #include "command_context.h"
 #include "value_parsers.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 struct GlobalOptions {
   bool json = false;
@@ -34,6 +34,6 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
 /// "watchdog needs a subcommand: get, set, enable or disable; see tarvikctl watchdog --help".
 std::string missing_subcommand_message(const CLI::App& app);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

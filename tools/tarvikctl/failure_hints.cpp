@@ -19,7 +19,7 @@
 #include "permission_hint.h"
 #include "status_texts.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 namespace fs = std::filesystem;
@@ -283,4 +283,4 @@ std::vector<std::string> failure_hints(const BoardError& error, const FailureSce
   return hints;
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -15,7 +15,7 @@
 #include "value_format.h"
 #include "versions.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 // Label values escape backslash, double quote and line feed.
@@ -159,4 +159,4 @@ void print_metrics(CommandContext& context, const std::string& output_file) {
   }
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -4,7 +4,7 @@
 
 #include "value_format.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 Report& add_hex(Report& report, std::string key, std::string label, std::int32_t value) {
   return report.add(std::move(key), std::move(label), value, format_hex_byte(static_cast<std::uint32_t>(value)));
@@ -29,4 +29,4 @@ Report& add_units(Report& report, std::string key, std::string label, std::int32
       std::to_string(count) + " x " + std::to_string(unit_ms) + " ms (" + std::to_string(count * unit_ms) + " ms)");
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -12,7 +12,7 @@
 #include "board_model.h"
 #include "report.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// Outputs and values have the kinds of their table entries, checked by whichever backend or
 /// parser gave them.
@@ -45,6 +45,6 @@ Report quantities(const std::array<board_model::Quantity, Count>& names, const n
   return report;
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

@@ -8,7 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 using nlohmann::json;
@@ -126,4 +126,4 @@ void print_service_state(CommandContext& context) {
   }
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

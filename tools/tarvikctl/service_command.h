@@ -4,12 +4,12 @@
 
 #include "command_context.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// Each of tarvikd's fields under its own name, times as clock times with how long ago; with
 /// --json the state as tarvikd gave it.
 void print_service_state(CommandContext& context);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

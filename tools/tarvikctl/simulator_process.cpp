@@ -22,7 +22,7 @@
 #define TARVIK_INSTALL_BINDIR "/usr/local/bin"
 #endif
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 constexpr const char* kSimulatorName = "tarvik-boardsim";
@@ -212,4 +212,4 @@ void SimulatorProcess::stop() {
   }
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -5,7 +5,7 @@
 
 #include "value_parsers.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 using nlohmann::json;
@@ -120,4 +120,4 @@ void run_subcommand(const Subcommand& row, CommandContext& context, const Values
   }
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -14,7 +14,7 @@
 #include "report.h"
 #include "value_fields.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// The values of a subcommand's arguments in the row's order, checked against their fields: a
 /// number, an array of bytes, a path as a string, or null for an optional value left out.
@@ -96,6 +96,6 @@ Report reading(BoardSession& board, std::string_view path, const Values& values 
 /// Runs the subcommand and prints its report.
 void run_subcommand(const Subcommand& row, CommandContext& context, const Values& values);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

@@ -10,7 +10,7 @@
 #include "summary_commands.h"
 #include "value_format.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 using nlohmann::json;
@@ -458,4 +458,4 @@ const std::vector<Subcommand>& subcommands() {
   return rows;
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -7,7 +7,7 @@
 #include "value_format.h"
 #include "versions.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 Report version_row(std::string key, std::string label, std::optional<std::uint32_t> version) {
@@ -73,4 +73,4 @@ void print_versions(CommandContext& context) {
   if (failure && !d2xx_version_from(driver_line)) throw *failure;
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -6,7 +6,7 @@
 #include "command_context.h"
 #include "report.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// Every reading whose request changes nothing on the board, in sections.
 Report status_report(BoardSession& board);
@@ -15,6 +15,6 @@ Report status_report(BoardSession& board);
 /// not a board.
 void print_versions(CommandContext& context);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif
