@@ -18,6 +18,10 @@ struct LibraryTexts {
   std::string info;
 };
 
+// The implicit destructor runs nlohmann::json's, which may allocate to take nested values apart:
+// out of memory there ends the program wherever a json is destroyed, and nothing of this struct's
+// own can throw.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct CallReply {
   WD_STATUS status = WD_OK;
   nlohmann::json outputs;  // on WD_OK: the call's outputs, as board_calls.h lays them out

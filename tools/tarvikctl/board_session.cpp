@@ -23,7 +23,7 @@ void check(WD_STATUS status, const char* function) {
   if (status != WD_OK) throw BoardError(function, status, library_texts());
 }
 
-nlohmann::json BoardSession::call(std::string_view function, nlohmann::json args) {
+nlohmann::json BoardSession::call(std::string_view function, const nlohmann::json& args) {
   const tarvik::BoardCall* board_call = tarvik::find_board_call(function);
   if (board_call == nullptr) throw std::logic_error("no board call " + std::string(function));
   CallReply reply = backend_->call(*board_call, args);

@@ -61,6 +61,7 @@ void add_subcommands(CLI::App& app, CommandAction& action) {
     }
     command->callback([&action, &row, typed, options] {
       std::vector<bool> given;
+      given.reserve(options.size());
       for (const CLI::Option* option : options) given.push_back(option->count() > 0);
       const Values values = parse_values(row, *typed, given);
       action = [&row, values](CommandContext& context) { run_subcommand(row, context, values); };

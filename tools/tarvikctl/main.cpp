@@ -1,6 +1,7 @@
 // tarvikctl: the host tool for the Tarvik watchdog board, built on the public library API.
 #include <CLI/CLI.hpp>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -125,6 +126,15 @@ int run_tool(int argc, char** argv) {
 }  // namespace
 }  // namespace tarvik::tarvikctl
 
+// What run_tool does not answer for itself, such as running out of memory, still ends with a
+// message and the status of a failure.
 int main(int argc, char** argv) {
-  return tarvik::tarvikctl::run_tool(argc, argv);
+  try {
+    return tarvik::tarvikctl::run_tool(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tarvikctl: %s\n", error.what());
+  } catch (...) {
+    std::fputs("tarvikctl: an unknown failure\n", stderr);
+  }
+  return static_cast<int>(tarvik::tarvikctl::ExitStatus::Board);
 }

@@ -117,6 +117,7 @@ SimulatorProcess::SimulatorProcess(const SimulatorOptions& options, const Simula
   args.insert(args.end(), extras.arguments.begin(), extras.arguments.end());
   if (extras.outlive_parent) args.emplace_back("--outlive-parent");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
