@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "model/frame.h"
+#include "server/fault_names.h"
 
 namespace tarvik::sim {
 
@@ -19,8 +21,8 @@ enum class FaultMode {
   LateBytes,       // the reply with kLateBytes after it, more than the host asked for
 };
 
-inline constexpr std::string_view kFaultModeNames[] = {"none",         "silent",          "short",
-                                                       "bad-checksum", "unknown-command", "late-bytes"};
+static_assert(std::size(kFaultModeNames) == static_cast<std::size_t>(FaultMode::LateBytes) + 1,
+              "a name for each fault mode");
 
 std::optional<FaultMode> parseFaultMode(std::string_view name);
 std::string_view faultModeName(FaultMode mode);

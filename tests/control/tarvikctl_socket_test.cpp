@@ -18,8 +18,8 @@ namespace tarvikd {
 namespace {
 
 using nlohmann::json;
-using tarvikctl::testing::run_tarvikctl;
-using tarvikctl::testing::ToolRun;
+using tarvik::test::tool::run_tarvikctl;
+using tarvik::test::tool::ToolRun;
 
 // Rows that change from one run to the next: the simulator's running time and the time since
 // the previous request.

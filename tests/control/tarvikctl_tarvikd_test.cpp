@@ -11,8 +11,8 @@
 namespace tarvikd::test {
 namespace {
 
-using tarvikctl::testing::run_tarvikctl;
-using tarvikctl::testing::ToolRun;
+using tarvik::test::tool::run_tarvikctl;
+using tarvik::test::tool::ToolRun;
 
 constexpr double kPatience = 10;
 
@@ -63,7 +63,7 @@ TEST_F(TarvikctlThroughTarvikdTest, WhileACheckFailsStatusIsAnsweredFromTheCache
   const ToolRun healthy = tarvikctl({"status"});
   ASSERT_EQ(healthy.exit_code, 0) << healthy.err << service.log();
 
-  std::ofstream{sick};
+  ASSERT_TRUE(std::ofstream(sick).good());  // the check fails while the file exists
   ASSERT_TRUE(service.wait_for_log("holding back", kPatience)) << service.log();
   const double failing = monotonic_now();
   const ToolRun held = tarvikctl({"status"});

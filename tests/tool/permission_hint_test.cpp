@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
-namespace tarvikctl {
+namespace tarvik::test::tool {
 namespace {
+
+using tarvikctl::permission_hint;
+using tarvikctl::PortPermissions;
 
 TEST(PermissionHint, AdvisesTheGroupOnlyWhenItMayUseThePort) {
   const struct {
@@ -29,4 +32,4 @@ TEST(PermissionHint, AdvisesTheGroupOnlyWhenItMayUseThePort) {
 }
 
 }  // namespace
-}  // namespace tarvikctl
+}  // namespace tarvik::test::tool

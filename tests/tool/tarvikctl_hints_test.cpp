@@ -11,7 +11,7 @@
 #include "fake_sysfs.h"
 #include "tool_runner.h"
 
-namespace tarvikctl::testing {
+namespace tarvik::test::tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,4 +131,4 @@ TEST(TarvikctlHints, TwoBoardsWithTheBoardsDescriptionAreListedToChooseFrom) {
 }
 
 }  // namespace
-}  // namespace tarvikctl::testing
+}  // namespace tarvik::test::tool

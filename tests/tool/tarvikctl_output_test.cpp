@@ -10,7 +10,7 @@
 
 #include "tool_runner.h"
 
-namespace tarvikctl::testing {
+namespace tarvik::test::tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,4 +103,4 @@ TEST(OutputOfHelpAndVersion, ThatCannotBeWrittenExitsThreeWithTheReason) {
 }
 
 }  // namespace
-}  // namespace tarvikctl::testing
+}  // namespace tarvik::test::tool

@@ -12,7 +12,7 @@
 
 #include "tool_runner.h"
 
-namespace tarvikctl::testing {
+namespace tarvik::test::tool {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -376,6 +376,53 @@ TEST(TarvikctlProgram, TheReadmeShowsTheStatusAsTheToolPrintsIt) {
   EXPECT_EQ(layout_of(sample), layout_of(run.out)) << run.out;
 }
 
+// The names a --help lists under "Subcommands:", one a line up to the blank line.
+std::vector<std::string> subcommands_of_help(const std::string& help) {
+  std::vector<std::string> names;
+  const std::size_t start = help.find("Subcommands:\n");
+  if (start == std::string::npos) return names;
+  std::istringstream lines(help.substr(start + 13));
+  for (std::string line; std::getline(lines, line) && !line.empty();) {
+    std::string name;
+    std::istringstream(line) >> name;
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Every subcommand and group the help reaches has a help of its own, whose examples are its own;
+// a group left without its subcommand says which there are.
+TEST(TarvikctlProgram, EverySubcommandsHelpShowsItsOwnExamples) {
+  std::vector<Args> pending;
+  for (const std::string& name : subcommands_of_help(run_tarvikctl({"--help"}).out)) pending.push_back({name});
+  std::size_t seen = 0;
+  while (!pending.empty()) {
+    const Args path = pending.back();
+    pending.pop_back();
+    ++seen;
+    SCOPED_TRACE(joined(path));
+    Args help_args = path;
+    help_args.push_back("--help");
+    const ToolRun help = run_tarvikctl(help_args);
+    EXPECT_EQ(help.exit_code, 0) << help.err;
+    EXPECT_NE(help.out.find("\nExamples:\n  tarvikctl " + joined(path)), std::string::npos) << help.out;
+    const std::vector<std::string> children = subcommands_of_help(help.out);
+    if (children.empty()) continue;
+    std::string list;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == children.size() ? " or " : ", ") + children[i];
+      Args child = path;
+      child.push_back(children[i]);
+      pending.push_back(child);
+    }
+    const ToolRun alone = run_tarvikctl(path);
+    EXPECT_EQ(alone.exit_code, 2);
+    EXPECT_EQ(alone.err, "tarvikctl: " + joined(path) + " needs a subcommand: " + list + "; see tarvikctl " +
+                             joined(path) + " --help\n");
+  }
+  EXPECT_GT(seen, 30u);
+}
+
 // Whether a bold macro line of the man page (.B, .BR, .BI) starts with the name: the page's
 // heading of that subcommand.
 bool man_page_names(const std::string& man, const std::string& name) {
@@ -414,4 +461,4 @@ TEST(TarvikctlProgram, TheManPageHasAnEntryForEverySubcommandOfTheHelp) {
 }
 
 }  // namespace
-}  // namespace tarvikctl::testing
+}  // namespace tarvik::test::tool

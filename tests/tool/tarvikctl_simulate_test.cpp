@@ -10,7 +10,7 @@
 
 #include "tool_runner.h"
 
-namespace tarvikctl::testing {
+namespace tarvik::test::tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -98,4 +98,4 @@ TEST(TarvikctlSimulate, TheToolSaysWhetherTheWatchdogIsEnabled) {
 }
 
 }  // namespace
-}  // namespace tarvikctl::testing
+}  // namespace tarvik::test::tool

@@ -6,7 +6,7 @@
 
 #include "child_process.h"
 
-namespace tarvikctl::testing {
+namespace tarvik::test::tool {
 namespace {
 
 std::vector<std::string> child_environment(const Environment& extra) {
@@ -49,4 +49,4 @@ Simulator::Simulator(const std::vector<std::string>& options) {
 
 Simulator::~Simulator() = default;
 
-}  // namespace tarvikctl::testing
+}  // namespace tarvik::test::tool

@@ -1,6 +1,6 @@
 // Runs the tarvikctl program as a user would and collects what it printed and its exit status.
-#ifndef TARVIK_TESTS_TOOL_RUNNER_H
-#define TARVIK_TESTS_TOOL_RUNNER_H
+#ifndef TARVIK_TESTS_TOOL_TOOL_RUNNER_H
+#define TARVIK_TESTS_TOOL_TOOL_RUNNER_H
 
 #include <memory>
 #include <string>
@@ -11,7 +11,7 @@ namespace tarvik_test {
 class ChildProcess;
 }
 
-namespace tarvikctl::testing {
+namespace tarvik::test::tool {
 
 struct ToolRun {
   int exit_code = -1;
@@ -47,6 +47,6 @@ class Simulator {
   std::string port_;
 };
 
-}  // namespace tarvikctl::testing
+}  // namespace tarvik::test::tool
 
 #endif

@@ -11,8 +11,25 @@
 #include "value_fields.h"
 #include "value_format.h"
 
-namespace tarvikctl {
+namespace tarvik::test::tool {
 namespace {
+
+using tarvikctl::EightBytes;
+using tarvikctl::format_hex_byte;
+using tarvikctl::format_hex_bytes;
+using tarvikctl::format_ipv4;
+using tarvikctl::format_mac;
+using tarvikctl::format_version;
+using tarvikctl::format_version_word;
+using tarvikctl::Ipv4Address;
+using tarvikctl::NumberField;
+using tarvikctl::parse_eight_bytes;
+using tarvikctl::parse_field;
+using tarvikctl::parse_ipv4;
+using tarvikctl::parse_unsigned;
+using tarvikctl::UsageError;
+namespace board_model = tarvikctl::board_model;
+namespace fields = tarvikctl::fields;
 
 struct FieldLimit {
   NumberField field;
@@ -163,4 +180,4 @@ TEST(SignedFields, TheTemperatureOffsetTakesMinus16To15AndTravelsIn5Bits) {
 }
 
 }  // namespace
-}  // namespace tarvikctl
+}  // namespace tarvik::test::tool

@@ -10,7 +10,7 @@
 #include "board_calls.h"
 #include "tarvik_int.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// The two texts WD_GetErrorInfoMsg() gives for the last failure.
 struct LibraryTexts {
@@ -18,6 +18,10 @@ struct LibraryTexts {
   std::string info;
 };
 
+// The implicit destructor runs nlohmann::json's, which may allocate to take nested values apart:
+// out of memory there ends the program wherever a json is destroyed, and nothing of this struct's
+// own can throw.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct CallReply {
   WD_STATUS status = WD_OK;
   nlohmann::json outputs;  // on WD_OK: the call's outputs, as board_calls.h lays them out
@@ -40,6 +44,6 @@ class BoardBackend {
   virtual void close() = 0;
 };
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

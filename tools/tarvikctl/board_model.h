@@ -9,7 +9,7 @@
 
 #include "tarvik_int.h"
 
-namespace tarvikctl::board_model {
+namespace tarvik::tarvikctl::board_model {
 
 /// A value the board reports: the key of --json, the text label, the unit, and its metric.
 struct Quantity {
@@ -80,6 +80,6 @@ inline std::string_view buzzer_mode_name(std::int32_t mode) {
   }
 }
 
-}  // namespace tarvikctl::board_model
+}  // namespace tarvik::tarvikctl::board_model
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "status_names.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 LibraryTexts library_texts() {
   char error[WD_MESSAGE_SIZE] = {};
@@ -23,7 +23,7 @@ void check(WD_STATUS status, const char* function) {
   if (status != WD_OK) throw BoardError(function, status, library_texts());
 }
 
-nlohmann::json BoardSession::call(std::string_view function, nlohmann::json args) {
+nlohmann::json BoardSession::call(std::string_view function, const nlohmann::json& args) {
   const tarvik::BoardCall* board_call = tarvik::find_board_call(function);
   if (board_call == nullptr) throw std::logic_error("no board call " + std::string(function));
   CallReply reply = backend_->call(*board_call, args);
@@ -32,4 +32,4 @@ nlohmann::json BoardSession::call(std::string_view function, nlohmann::json args
   return std::move(reply.outputs);
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -13,7 +13,7 @@
 #include "board_backend.h"
 #include "tarvik_int.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 LibraryTexts library_texts();
 
@@ -47,7 +47,7 @@ class BoardSession {
 
   /// Runs the board call named function and gives its outputs; a status other than WD_OK is a
   /// BoardError.
-  nlohmann::json call(std::string_view function, nlohmann::json args);
+  nlohmann::json call(std::string_view function, const nlohmann::json& args);
 
   /// The D2XX library's version line, or empty when it is not known.
   std::string driver_version_line() const { return backend_->driver_version_line(); }
@@ -63,6 +63,6 @@ class BoardSession {
   std::vector<CachedReading> cached_readings_;
 };
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

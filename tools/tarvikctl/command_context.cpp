@@ -6,7 +6,7 @@
 
 #include "library_backend.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 std::string seconds(double value) {
@@ -62,4 +62,4 @@ void CommandContext::print(const Report& report) {
   out_ << object.dump(2) << '\n';
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -14,7 +14,7 @@
 #include "control_client.h"
 #include "report.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// How the board is reached. Unless direct, through tarvikd's socket when tarvikd runs there;
 /// when the socket was named on the command line, only through it.
@@ -66,6 +66,6 @@ class CommandContext {
 /// A parsed subcommand, values checked, ready to run.
 using CommandAction = std::function<void(CommandContext&)>;
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

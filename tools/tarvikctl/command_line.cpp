@@ -1,12 +1,19 @@
 #include "command_line.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <map>
+#include <memory>
 
 #include "control_protocol.h"
+#include "server/fault_names.h"
+#include "subcommand.h"
 #include "versions.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
+namespace {
 
+// A subcommand with its one-line description and, after the options in --help, examples.
 CLI::App* add_command(CLI::App& parent, const std::string& name, const std::string& description,
                       const std::string& examples) {
   CLI::App* command = parent.add_subcommand(name, description);
@@ -15,6 +22,54 @@ CLI::App* add_command(CLI::App& parent, const std::string& name, const std::stri
                   "subcommand.\n");
   return command;
 }
+
+// For an option that names a file: an empty name (--port "$UNSET") is refused, not taken as the
+// option's absence.
+const CLI::Validator& non_empty_path() {
+  static const CLI::Validator validator(
+      [](const std::string& path) { return path.empty() ? std::string("an empty path names no file") : std::string(); },
+      "");
+  return validator;
+}
+
+// A value, kept as text for the strict parsers. An option shows its type in --help; a positional
+// only its name.
+CLI::Option* add_value(CLI::App& command, const Argument& argument, std::string& text) {
+  CLI::Option* option = command.add_option(argument.name, text, argument.help);
+  if (argument.kind == ArgumentKind::Path) return option->type_name("FILE")->check(non_empty_path());
+  option->type_name(argument.name.starts_with('-') ? "NUMBER" : "");
+  return argument.presence == Presence::Required ? option->required() : option;
+}
+
+// Each row's subcommand, under its group's; the action runs it once its values are parsed.
+void add_subcommands(CLI::App& app, CommandAction& action) {
+  std::map<std::string_view, CLI::App*, std::less<>> groups;
+  for (const Subcommand& row : subcommands()) {
+    const std::size_t space = row.path.rfind(' ');
+    CLI::App& parent = space == std::string_view::npos ? app : *groups.at(row.path.substr(0, space));
+    const std::string name(row.path.substr(space == std::string_view::npos ? 0 : space + 1));
+    CLI::App* command = add_command(parent, name, std::string(row.description), std::string(row.examples));
+    if (row.is_group()) {
+      groups[row.path] = command;
+      continue;
+    }
+    auto typed = std::make_shared<std::vector<std::string>>();
+    for (const Argument& argument : row.arguments) typed->push_back(argument.default_text);
+    std::vector<CLI::Option*> options;
+    for (std::size_t i = 0; i < row.arguments.size(); ++i) {
+      options.push_back(add_value(*command, row.arguments[i], (*typed)[i]));
+    }
+    command->callback([&action, &row, typed, options] {
+      std::vector<bool> given;
+      given.reserve(options.size());
+      for (const CLI::Option* option : options) given.push_back(option->count() > 0);
+      const Values values = parse_values(row, *typed, given);
+      action = [&row, values](CommandContext& context) { run_subcommand(row, context, values); };
+    });
+  }
+}
+
+}  // namespace
 
 std::string missing_subcommand_message(const CLI::App& app) {
   const CLI::App* chosen = &app;
@@ -31,18 +86,6 @@ std::string missing_subcommand_message(const CLI::App& app) {
   }
   return (path.empty() ? "a subcommand is needed: " : path + "needs a subcommand: ") + list + "; see tarvikctl " +
          path + "--help";
-}
-
-CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& text, const std::string& help,
-                       const std::string& type) {
-  return command.add_option(name, text, help)->type_name(name.starts_with('-') ? type : "");
-}
-
-const CLI::Validator& non_empty_path() {
-  static const CLI::Validator validator(
-      [](const std::string& path) { return path.empty() ? std::string("an empty path names no file") : std::string(); },
-      "");
-  return validator;
 }
 
 void apply_port_option(const GlobalOptions& options) {
@@ -78,7 +121,8 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
   app.add_option("--simulate-fault", options.simulate_fault,
                  "With --simulate: make the simulated board misbehave, to see how failures look")
       ->type_name("MODE")
-      ->check(CLI::IsMember({"none", "silent", "short", "bad-checksum", "unknown-command", "late-bytes"}))
+      ->check(CLI::IsMember(
+          std::vector<std::string>(std::begin(tarvik::sim::kFaultModeNames), std::end(tarvik::sim::kFaultModeNames))))
       ->needs(simulate);
   CLI::Option* direct =
       app.add_flag("--direct", options.direct, "Open the board through the library even while tarvikd runs");
@@ -96,12 +140,7 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       ->check(non_empty_path())
       ->excludes(direct, simulate, port);
 
-  add_summary_commands(app, action);
-  add_service_command(app, action);
-  add_identity_commands(app, action);
-  add_watchdog_commands(app, action);
-  add_io_commands(app, action);
-  add_ethernet_commands(app, action);
+  add_subcommands(app, action);
 
   app.footer(
       "Examples:\n"
@@ -126,4 +165,4 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
       "not be written.\n");
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

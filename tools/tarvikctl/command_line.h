@@ -1,4 +1,4 @@
-// The command line: global options, and the subcommands of each group of board operations.
+// The command line: global options, and a subcommand for each row of subcommand_table.cpp.
 #ifndef TARVIKCTL_COMMAND_LINE_H
 #define TARVIKCTL_COMMAND_LINE_H
 
@@ -6,10 +6,9 @@
 #include <string>
 
 #include "command_context.h"
-#include "value_fields.h"
 #include "value_parsers.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 struct GlobalOptions {
   bool json = false;
@@ -35,26 +34,6 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
 /// "watchdog needs a subcommand: get, set, enable or disable; see tarvikctl watchdog --help".
 std::string missing_subcommand_message(const CLI::App& app);
 
-/// A subcommand with its one-line description and, after the options in --help, examples.
-CLI::App* add_command(CLI::App& parent, const std::string& name, const std::string& description,
-                      const std::string& examples);
-
-/// A value, kept as text for the strict parsers. An option shows type in --help; a positional
-/// only its name.
-CLI::Option* add_value(CLI::App& command, const std::string& name, std::string& text, const std::string& help,
-                       const std::string& type = "NUMBER");
-
-/// For an option that names a file: an empty name (--port "$UNSET") is refused, not taken as the
-/// option's absence.
-const CLI::Validator& non_empty_path();
-
-void add_identity_commands(CLI::App& app, CommandAction& action);
-void add_watchdog_commands(CLI::App& app, CommandAction& action);
-void add_io_commands(CLI::App& app, CommandAction& action);
-void add_ethernet_commands(CLI::App& app, CommandAction& action);
-void add_summary_commands(CLI::App& app, CommandAction& action);
-void add_service_command(CLI::App& app, CommandAction& action);
-
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

@@ -10,7 +10,7 @@
 
 #include "board_session.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 using nlohmann::json;
@@ -132,4 +132,4 @@ std::unique_ptr<BoardBackend> control_socket_backend(std::unique_ptr<ControlClie
   return std::make_unique<SocketBackend>(std::move(client));
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -9,7 +9,7 @@
 
 #include "board_backend.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// tarvikd could not be reached, or its answer made no sense.
 class ControlError : public std::runtime_error {
@@ -45,6 +45,6 @@ class ControlClient {
 /// The board through tarvikd, which passes each call to the board between its tickles.
 std::unique_ptr<BoardBackend> control_socket_backend(std::unique_ptr<ControlClient> client);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

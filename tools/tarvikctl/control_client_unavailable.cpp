@@ -2,7 +2,7 @@
 // library, and a socket named on the command line fails with the reason.
 #include "control_client.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 std::unique_ptr<ControlClient> ControlClient::connect(const std::string& path, bool required) {
   if (required) throw ControlError("tarvikd's socket " + path + ": tarvikd runs on Linux only");
@@ -23,4 +23,4 @@ std::unique_ptr<BoardBackend> control_socket_backend(std::unique_ptr<ControlClie
   throw ControlError("tarvikd runs on Linux only");
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -2,15 +2,15 @@
 #ifndef TARVIKCTL_EXIT_STATUS_H
 #define TARVIKCTL_EXIT_STATUS_H
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 enum class ExitStatus {
-  success = 0,
-  board_error = 1,   // a library call failed, or the simulator could not be started
-  usage_error = 2,   // the command line, or a request the board would not take as asked
-  output_error = 3,  // the tool's own output could not be written
+  Success = 0,
+  Board = 1,   // a library call failed, or the simulator could not be started
+  Usage = 2,   // the command line, or a request the board would not take as asked
+  Output = 3,  // the tool's own output could not be written
 };
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

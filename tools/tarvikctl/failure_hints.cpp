@@ -14,12 +14,13 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "discovery.h"
 #include "permission_hint.h"
 #include "status_texts.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 namespace fs = std::filesystem;
@@ -132,7 +133,9 @@ std::vector<std::string> holders_of(const std::string& port, const FailureScene&
     for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", fd_error)) {
       std::error_code link_error;
       if (fs::read_symlink(fd.path(), link_error) == target && !link_error) {
-        holders.push_back(pid + (name.empty() ? "" : " (" + name + ")"));
+        std::string holder = pid;
+        if (!name.empty()) holder.append(" (").append(name).append(")");
+        holders.push_back(std::move(holder));
         break;
       }
     }
@@ -169,6 +172,7 @@ void not_found_hints(std::vector<std::string>& hints) {
         "`lsusb -d 0403:` lists FTDI bridges");
   } else {
     std::vector<std::string> items;
+    items.reserve(ports.size());
     for (const UsbSerialPort& port : ports) {
       items.push_back((dev_root() / port.tty_name).string() + " (product \"" + port.product + "\")");
     }
@@ -201,7 +205,11 @@ void open_failed_hints(std::vector<std::string>& hints, const FailureScene& scen
     } else if (const std::vector<std::string> holders = holders_of(port, scene); !holders.empty()) {
       hints.push_back(port + " is in use by process " + joined(holders) + "; close that program first");
     } else {
-      hints.push_back(port + " would not open: another program may hold it (check with `fuser -v " + port + "`)");
+      std::string hint = port;
+      hint += " would not open: another program may hold it (check with `fuser -v ";
+      hint += port;
+      hint += "`)";
+      hints.push_back(std::move(hint));
     }
   }
   if (!provider_explains_itself()) {
@@ -283,4 +291,4 @@ std::vector<std::string> failure_hints(const BoardError& error, const FailureSce
   return hints;
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -11,7 +11,7 @@
 
 #include "board_session.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// What the tool knows about the failure beyond the library's texts.
 struct FailureScene {
@@ -21,6 +21,6 @@ struct FailureScene {
 
 std::vector<std::string> failure_hints(const BoardError& error, const FailureScene& scene);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

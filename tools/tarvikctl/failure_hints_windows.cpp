@@ -4,7 +4,7 @@
 
 #include "failure_hints.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 // The scene tells of the simulator, which --simulate does not start on Windows.
 std::vector<std::string> failure_hints(const BoardError& error, const FailureScene& /*scene*/) {
@@ -36,4 +36,4 @@ std::vector<std::string> failure_hints(const BoardError& error, const FailureSce
   return hints;
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

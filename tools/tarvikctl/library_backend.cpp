@@ -4,7 +4,7 @@
 
 #include "board_session.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 // WD_Open() on construction; WD_Close() by close(), or by the destructor if a failure came first.
@@ -53,4 +53,4 @@ std::unique_ptr<BoardBackend> open_library_backend() {
   return std::make_unique<LibraryBackend>();
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

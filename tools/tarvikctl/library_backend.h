@@ -6,11 +6,11 @@
 
 #include "board_backend.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// WD_Open(); a failure is a BoardError.
 std::unique_ptr<BoardBackend> open_library_backend();
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

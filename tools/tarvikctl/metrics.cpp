@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "board_model.h"
-#include "board_operations.h"
 #include "output.h"
 #include "status_names.h"
+#include "subcommand.h"
 #include "value_format.h"
 #include "versions.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 // Label values escape backslash, double quote and line feed.
@@ -82,42 +82,49 @@ void write_info(MetricsWriter& writer, const std::string& mac, const std::string
   writer.gauge("tarvik_info", "The board's MAC address and the library versions, as labels; always 1.", 1, labels);
 }
 
+// A reported value as a sample: yes and no are 1 and 0.
+double sample_value(const nlohmann::ordered_json& report, std::string_view key) {
+  const nlohmann::ordered_json& value = report.at(std::string(key));
+  return value.is_boolean() ? (value.get<bool>() ? 1 : 0) : value.get<double>();
+}
+
 // Every reading is taken before anything is printed, so a failure halfway prints no half set. The
 // temperature comes first: its reply describes the request before it, which is then not this
 // tool's own.
 std::string readings_page(BoardSession& board) {
-  const TempTickle temp = read_temp_tickle(board);
-  const DeviceInfo info = read_device_info(board);
-  const WatchdogTimes watchdog = read_watchdog_times(board);
-  const PowerOnDelays delays = read_power_on_delays(board);
-  const std::int32_t resets = read_reset_count(board, WD_RESET_COUNT_READ);
-  const Inputs inputs = read_inputs(board, 0);
+  const nlohmann::ordered_json temp = reading(board, "temp").to_json();
+  const nlohmann::ordered_json info = reading(board, "info").to_json();
+  const nlohmann::ordered_json watchdog = reading(board, "watchdog get").to_json();
+  const nlohmann::ordered_json delays = reading(board, "power-on-delay get").to_json();
+  const nlohmann::ordered_json resets = reading(board, "reset-count", Values::array({WD_RESET_COUNT_READ})).to_json();
+  const nlohmann::ordered_json inputs = reading(board, "inputs", Values::array({0})).to_json();
 
   std::ostringstream page;
   MetricsWriter writer(page);
   writer.gauge("tarvik_up", kUpHelp, 1);
-  write_info(writer, format_mac(info.mac), board.driver_version_line());
-  writer.gauge("tarvik_temperature_celsius", "Temperature as the board reports it, offset included.", temp.temperature);
+  write_info(writer, info.at("mac").get<std::string>(), board.driver_version_line());
+  writer.gauge("tarvik_temperature_celsius", "Temperature as the board reports it, offset included.",
+               sample_value(temp, "temperature_celsius"));
   writer.gauge("tarvik_previous_request_age_seconds",
                "Time between the last valid request of any host before this reading and the reading; the board "
                "counts up to 65.535 s.",
-               temp.extra / 1000.0);
-  writer.gauge("tarvik_watchdog_enabled", "1 while the watchdog is enabled.",
-               (info.flags_b & WD_FLAGS_B_WATCHDOG_ON) != 0 ? 1 : 0);
+               sample_value(temp, "previous_request_ms") / 1000.0);
+  writer.gauge("tarvik_watchdog_enabled", "1 while the watchdog is enabled.", sample_value(info, "watchdog_enabled"));
   writer.gauge("tarvik_pc_reset_enabled", "1 while the board's reset of the PC is enabled.",
-               (info.flags_b & WD_FLAGS_B_PC_RESET_ON) != 0 ? 1 : 0);
-  for (std::size_t i = 0; i < watchdog.size(); ++i) {
-    const board_model::Quantity& time = board_model::kWatchdogTimes[i];
-    writer.gauge(std::string(time.metric), std::string(time.help), watchdog[i]);
+               sample_value(info, "pc_reset_enabled"));
+  for (const board_model::Quantity& time : board_model::kWatchdogTimes) {
+    writer.gauge(std::string(time.metric), std::string(time.help), sample_value(watchdog, time.key));
   }
   const board_model::Quantity& delay = board_model::kPowerOnDelays[0];
   writer.family(std::string(delay.metric), std::string(delay.help));
-  for (std::size_t i = 0; i < delays.size(); ++i) {
-    writer.sample(std::string(board_model::kPowerOnDelays[i].metric), delays[i], {{"delay", std::to_string(i + 1)}});
+  for (std::size_t i = 0; i < board_model::kPowerOnDelays.size(); ++i) {
+    const board_model::Quantity& each = board_model::kPowerOnDelays[i];
+    writer.sample(std::string(each.metric), sample_value(delays, each.key), {{"delay", std::to_string(i + 1)}});
   }
-  writer.gauge("tarvik_pc_resets", "How many times the board has reset the PC since the count was cleared.", resets);
-  writer.gauge("tarvik_analog_input", "The board's analog input, 0 to 255.", inputs.analog);
-  writer.gauge("tarvik_digital_input", "The board's digital input byte, 0 to 255.", inputs.digital);
+  writer.gauge("tarvik_pc_resets", "How many times the board has reset the PC since the count was cleared.",
+               sample_value(resets, "reset_count"));
+  writer.gauge("tarvik_analog_input", "The board's analog input, 0 to 255.", sample_value(inputs, "analog"));
+  writer.gauge("tarvik_digital_input", "The board's digital input byte, 0 to 255.", sample_value(inputs, "digital"));
   return page.str();
 }
 
@@ -152,4 +159,4 @@ void print_metrics(CommandContext& context, const std::string& output_file) {
   }
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

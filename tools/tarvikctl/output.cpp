@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 // Returns 0, or the errno of the failed write.
@@ -59,4 +59,4 @@ void replace_file(const std::string& path, std::string_view text) {
   }
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

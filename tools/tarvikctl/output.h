@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// The tool's output could not be written: the tool exits with status 3.
 class OutputError : public std::runtime_error {
@@ -22,6 +22,6 @@ void write_standard_output(std::string_view text);
 /// disk and renamed over path. Throws OutputError, leaving path as it was.
 void replace_file(const std::string& path, std::string_view text);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

@@ -10,7 +10,7 @@
 
 #include "output.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 OutputError failure(const std::string& what, const std::string& reason) {
@@ -91,4 +91,4 @@ void replace_file(const std::string& path, std::string_view text) {
   }
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

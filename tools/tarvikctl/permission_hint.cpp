@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 std::string permission_hint(const PortPermissions& port) {
   char mode[8];
@@ -22,4 +22,4 @@ std::string permission_hint(const PortPermissions& port) {
          udev_rule;
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

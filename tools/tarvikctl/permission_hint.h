@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 struct PortPermissions {
   std::string path;
@@ -20,6 +20,6 @@ struct PortPermissions {
 /// otherwise the udev rule, which hands the board to a group of its own, is the way.
 std::string permission_hint(const PortPermissions& port);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 Report& Report::add(std::string key, std::string label, nlohmann::ordered_json value, std::string text) {
   entries_.push_back({std::move(key), std::move(label), std::move(value), std::move(text), {}, false});
@@ -71,4 +71,4 @@ void print_report(const Report& report, bool json, std::ostream& out) {
   }
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

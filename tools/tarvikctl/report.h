@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 class Report {
  public:
@@ -43,6 +43,6 @@ class Report {
 /// Prints the report as the user asked: JSON for --json, aligned text otherwise.
 void print_report(const Report& report, bool json, std::ostream& out);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

@@ -1,6 +1,5 @@
-// service: the state of tarvikd, the service that owns the board, as its socket gives it. The
-// fields are tarvikd's: each is shown under its own name, times as clock times with how long
-// ago, and --json prints the state as tarvikd gave it.
+#include "service_command.h"
+
 #include <sys/time.h>
 
 #include <algorithm>
@@ -9,9 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "command_line.h"
-
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 using nlohmann::json;
@@ -118,6 +115,8 @@ Report report_of(const json& object) {
   return report;
 }
 
+}  // namespace
+
 void print_service_state(CommandContext& context) {
   const json state = context.control().service_state();
   if (context.json()) {
@@ -127,14 +126,4 @@ void print_service_state(CommandContext& context) {
   }
 }
 
-}  // namespace
-
-void add_service_command(CLI::App& app, CommandAction& action) {
-  add_command(app, "service",
-              "Show the state of tarvikd, the service that keeps the board's watchdog fed: healthy or which "
-              "check fails since when, armed, board connected, its tickles and failures. Asks tarvikd, not the board",
-              "  tarvikctl service\n  tarvikctl service --json\n  tarvikctl --socket /tmp/tarvikd.sock service")
-      ->callback([&action] { action = print_service_state; });
-}
-
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

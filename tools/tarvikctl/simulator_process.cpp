@@ -22,7 +22,7 @@
 #define TARVIK_INSTALL_BINDIR "/usr/local/bin"
 #endif
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 constexpr const char* kSimulatorName = "tarvik-boardsim";
@@ -117,6 +117,7 @@ SimulatorProcess::SimulatorProcess(const SimulatorOptions& options, const Simula
   args.insert(args.end(), extras.arguments.begin(), extras.arguments.end());
   if (extras.outlive_parent) args.emplace_back("--outlive-parent");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
@@ -212,4 +213,4 @@ void SimulatorProcess::stop() {
   }
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// The simulator could not be found or started: the tool exits with status 1.
 class SimulatorError : public std::runtime_error {
@@ -55,6 +55,6 @@ class SimulatorProcess {
   std::optional<std::string> end_;
 };
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

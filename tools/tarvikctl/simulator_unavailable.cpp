@@ -2,7 +2,7 @@
 // other POSIX systems) have. The option stays, so that it fails with a reason, not as unknown.
 #include "simulator_process.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 SimulatorProcess::SimulatorProcess(const SimulatorOptions&, const SimulatorExtras&) {
   throw SimulatorError(
@@ -18,4 +18,4 @@ std::optional<std::string> SimulatorProcess::end_within(int) {
   return std::nullopt;
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -2,11 +2,11 @@
 
 #include "status_texts.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 std::string_view status_name(WD_STATUS status) {
   const char* name = tarvik::status::statusName(status);
   return name != nullptr ? name : "unknown status";
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

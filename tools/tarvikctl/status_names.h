@@ -5,11 +5,11 @@
 
 #include "tarvik_int.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// The header's name for a status, "WD_ERR_READ"; "unknown status" for a code it does not define.
 std::string_view status_name(WD_STATUS status);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

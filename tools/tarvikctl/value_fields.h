@@ -10,7 +10,7 @@
 
 #include "value_parsers.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 struct NumberField {
   std::string_view name;
@@ -67,6 +67,6 @@ inline std::string range_of(const SignedField& field) {
   return std::to_string(field.min) + " to " + std::to_string(field.max);
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 template <typename... Args>
@@ -40,4 +40,4 @@ std::string format_version_word(std::uint32_t version) {
   return printed("0x%08X", version);
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// "192.168.1.20".
 std::string format_ipv4(std::span<const std::uint8_t, 4> address);
@@ -26,6 +26,6 @@ std::string format_version(std::uint32_t version);
 /// "0x00030112".
 std::string format_version_word(std::uint32_t version);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 namespace {
 
 // Built piece by piece: gcc 12 at -O3 takes "\"" + std::string for an overlapping copy.
@@ -112,4 +112,4 @@ EightBytes parse_eight_bytes(std::string_view text, std::string_view field) {
   return bytes;
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

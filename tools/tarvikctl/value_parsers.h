@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// A mistake on the command line: the tool exits with status 2.
 class UsageError : public std::runtime_error {
@@ -34,6 +34,6 @@ Ipv4Address parse_ipv4(std::string_view text, std::string_view field);
 /// Eight bytes as 16 hex digits, or as 8 pairs of hex digits separated by colons.
 EightBytes parse_eight_bytes(std::string_view text, std::string_view field);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

@@ -3,7 +3,7 @@
 #include "tarvik_int.h"
 #include "value_parsers.h"
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 std::uint32_t library_version() {
   std::uint32_t version = 0;
@@ -24,4 +24,4 @@ std::optional<std::uint32_t> d2xx_version_from(std::string_view info_text) {
   }
 }
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl

@@ -10,7 +10,7 @@
 #define TARVIKCTL_VERSION "unknown"
 #endif
 
-namespace tarvikctl {
+namespace tarvik::tarvikctl {
 
 /// The tool's own version, the project's.
 inline constexpr const char* kToolVersion = TARVIKCTL_VERSION;
@@ -22,6 +22,6 @@ std::uint32_t library_version();
 /// "D2xx Dll Version = 0x00030112 - 03.01.12"; nothing if the text holds no such line.
 std::optional<std::uint32_t> d2xx_version_from(std::string_view info_text);
 
-}  // namespace tarvikctl
+}  // namespace tarvik::tarvikctl
 
 #endif

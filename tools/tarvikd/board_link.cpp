@@ -10,7 +10,7 @@ std::string BoardLink::failure(const char* call, WD_STATUS status) const {
   char error_text[WD_MESSAGE_SIZE] = {};
   char info_text[WD_MESSAGE_SIZE] = {};
   WD_GetErrorInfoMsg(error_text, info_text);
-  std::string text = std::string(call) + " failed: " + std::string(tarvikctl::status_name(status)) + " (" +
+  std::string text = std::string(call) + " failed: " + std::string(tarvik::tarvikctl::status_name(status)) + " (" +
                      std::to_string(status) + ")";
   // The library's texts may end in a line feed; the log puts one sentence on one line.
   const auto one_line = [](const char* library_text) {

@@ -92,7 +92,7 @@ int run(int argc, char** argv) {
     return 0;
   }
 
-  std::optional<tarvikctl::SimulatorProcess> simulator;
+  std::optional<tarvik::tarvikctl::SimulatorProcess> simulator;
   if (simulate) {
     // The simulator opens stderr again to append its events; when stderr is a file, this side
     // must append too, or each would write over the other's lines.
@@ -100,8 +100,9 @@ int run(int argc, char** argv) {
       ::fcntl(STDERR_FILENO, F_SETFL, flags | O_APPEND);
     try {
       // The events go to stderr beside tarvikd's own log.
-      simulator.emplace(tarvikctl::SimulatorOptions{}, tarvikctl::SimulatorExtras{{"--events", "/dev/stderr"}, true});
-    } catch (const tarvikctl::SimulatorError& e) {
+      simulator.emplace(tarvik::tarvikctl::SimulatorOptions{},
+                        tarvik::tarvikctl::SimulatorExtras{{"--events", "/dev/stderr"}, true});
+    } catch (const tarvik::tarvikctl::SimulatorError& e) {
       std::cerr << "tarvikd: " << e.what() << std::endl;
       return 1;
     }
