@@ -12,6 +12,9 @@ namespace tarvik::bench {
 inline constexpr std::size_t kLongestReply = 64;
 
 // R of the board's reply to each command code; 0 for a code the board does not know.
+// One case a code, as the command table has one row each: two codes with the same R are not
+// one case.
+// NOLINTBEGIN(bugprone-branch-clone)
 constexpr uint8_t replyLengthFor(uint8_t code) {
   switch (code) {
     case 0x01:
@@ -54,6 +57,7 @@ constexpr uint8_t replyLengthFor(uint8_t code) {
       return 0;
   }
 }
+// NOLINTEND(bugprone-branch-clone)
 
 constexpr uint8_t lineChecksum(const uint8_t* covered, std::size_t count) {
   uint8_t sum = 1;

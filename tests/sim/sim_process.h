@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarvik::sim::test {
@@ -86,7 +87,7 @@ class SimProcess {
         return status;
       }
       if (std::chrono::steady_clock::now() >= end) return -1;
-      ::usleep(10'000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
 

@@ -33,7 +33,7 @@ TempTickle read_temp_tickle(BoardSession& board) {
 
 WatchdogTimes read_watchdog_times(BoardSession& board) {
   WatchdogTimes times{};
-  check(WD_GetWdogTimes(board.handle(), &times[0], &times[1], &times[2], &times[3]), "WD_GetWdogTimes");
+  check(WD_GetWdogTimes(board.handle(), times.data(), &times[1], &times[2], &times[3]), "WD_GetWdogTimes");
   return times;
 }
 
@@ -47,7 +47,7 @@ void enable_watchdog(BoardSession& board, bool enable) {
 
 PowerOnDelays read_power_on_delays(BoardSession& board) {
   PowerOnDelays delays{};
-  check(WD_GetPowerOnDlyTimes(board.handle(), &delays[0], &delays[1]), "WD_GetPowerOnDlyTimes");
+  check(WD_GetPowerOnDlyTimes(board.handle(), delays.data(), &delays[1]), "WD_GetPowerOnDlyTimes");
   return delays;
 }
 
@@ -86,7 +86,7 @@ std::int32_t drive_relay(BoardSession& board, std::uint32_t request) {
 
 BuzzerState read_buzzer(BoardSession& board) {
   BuzzerState state{};
-  check(WD_GetBuzzer(board.handle(), &state[0], &state[1]), "WD_GetBuzzer");
+  check(WD_GetBuzzer(board.handle(), state.data(), &state[1]), "WD_GetBuzzer");
   return state;
 }
 
@@ -118,7 +118,7 @@ EightBytes user_code(BoardSession& board, const std::optional<EightBytes>& new_c
 
 UsbSuspendState usb_suspend(BoardSession& board, std::optional<std::uint32_t> new_mode) {
   UsbSuspendState state{};
-  check(WD_GetSetUsbSuspendMode(board.handle(), get_set(new_mode.has_value()), arg(new_mode.value_or(0)), &state[0],
+  check(WD_GetSetUsbSuspendMode(board.handle(), get_set(new_mode.has_value()), arg(new_mode.value_or(0)), state.data(),
                                 &state[1]),
         "WD_GetSetUsbSuspendMode");
   return state;

@@ -132,7 +132,9 @@ std::vector<std::string> holders_of(const std::string& port, const FailureScene&
     for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", fd_error)) {
       std::error_code link_error;
       if (fs::read_symlink(fd.path(), link_error) == target && !link_error) {
-        holders.push_back(pid + (name.empty() ? "" : " (" + name + ")"));
+        std::string holder = pid;
+        if (!name.empty()) holder += " (" + name + ")";
+        holders.push_back(holder);
         break;
       }
     }
@@ -147,6 +149,7 @@ bool provider_explains_itself() {
 
 std::string board_list(const std::vector<UsbSerialPort>& boards) {
   std::vector<std::string> items;
+  items.reserve(boards.size());
   for (const UsbSerialPort& board : boards) {
     const fs::path port = dev_root() / board.tty_name;
     const std::vector<std::string> stable = stable_names_of(port);
@@ -169,6 +172,7 @@ void not_found_hints(std::vector<std::string>& hints) {
         "`lsusb -d 0403:` lists FTDI bridges");
   } else {
     std::vector<std::string> items;
+    items.reserve(ports.size());
     for (const UsbSerialPort& port : ports) {
       items.push_back((dev_root() / port.tty_name).string() + " (product \"" + port.product + "\")");
     }
@@ -201,7 +205,9 @@ void open_failed_hints(std::vector<std::string>& hints, const FailureScene& scen
     } else if (const std::vector<std::string> holders = holders_of(port, scene); !holders.empty()) {
       hints.push_back(port + " is in use by process " + joined(holders) + "; close that program first");
     } else {
-      hints.push_back(port + " would not open: another program may hold it (check with `fuser -v " + port + "`)");
+      std::string hint = port + " would not open: another program may hold it (check with `fuser -v ";
+      hint += port + "`)";
+      hints.push_back(hint);
     }
   }
   if (!provider_explains_itself()) {

@@ -71,7 +71,7 @@ int run(const tarvikctl::GlobalOptions& options, const tarvikctl::CommandAction&
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   // A reader that goes away early (tarvikctl status | head) makes a write fail instead of ending
   // the program before it has closed the board and stopped the simulator.
   std::signal(SIGPIPE, SIG_IGN);
@@ -106,5 +106,9 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     std::cerr << "tarvikctl: " << error.what() << "\n";
   }
+  return exit_with(ExitStatus::board_error);
+} catch (const std::exception& error) {
+  // Only a fault of the tool itself ends up here (setting up the command line, or memory).
+  std::cerr << "tarvikctl: " << error.what() << "\n";
   return exit_with(ExitStatus::board_error);
 }

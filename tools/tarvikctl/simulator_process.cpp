@@ -115,6 +115,7 @@ SimulatorProcess::SimulatorProcess(const SimulatorOptions& options) {
   if (!options.state_file.empty()) args.insert(args.end(), {"--state", options.state_file});
   if (!options.fault.empty()) args.insert(args.end(), {"--fault", options.fault});
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 

@@ -1,4 +1,5 @@
 // status, metrics and version: summaries that change nothing on the board.
+#include <exception>
 #include <iostream>
 #include <memory>
 
@@ -61,16 +62,16 @@ Report status_report(BoardSession& board) {
 // check leaves the version line in the info text.
 void print_versions(CommandContext& context) {
   std::string driver_line;
-  std::optional<BoardError> failure;
+  std::exception_ptr failure;
   try {
     driver_line = context.board().driver_version_line();
   } catch (const BoardError& error) {
     driver_line = error.texts().info;
-    failure = error;
+    failure = std::current_exception();
   }
   Report report = Report().add("tarvikctl", "tarvikctl", kToolVersion, kToolVersion);
   context.print(report.append(versions_report(driver_line)));
-  if (failure && !d2xx_version_from(driver_line)) throw *failure;
+  if (failure && !d2xx_version_from(driver_line)) std::rethrow_exception(failure);
 }
 
 }  // namespace
