@@ -7,10 +7,10 @@
 # but the fuzz targets) and the fuzz preset's (fuzz/ alone; it is configured here if need be, not
 # built). Set TARVIK_STATIC_BUILD or TARVIK_STATIC_FUZZ_BUILD for other build folders.
 #
-# Not analysed: windows/. Its sources are cross-built with mingw-w64 against <windows.h>, which
-# the host's clang-tidy and cppcheck cannot read as the cross compiler does; the library and the
-# fake provider it builds are the same sources analysed here, and scripts/checks/40-windows.sh
-# builds the rest with -Werror.
+# Not analysed: windows/ (its tests) and src/dllmain.cpp, which only the mingw-w64 cross build
+# compiles. clang-tidy can read that build's compile commands when given the cross libstdc++'s
+# include folders, but what it finds there is not fixed yet; scripts/checks/40-windows.sh builds
+# them with -Werror. The library and the fake provider they use are analysed here.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
