@@ -90,7 +90,8 @@ int64_t monotonicNs(Clock::time_point at) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
-std::mt19937 gapSeries(14);
+// A fixed seed: the same gaps on every run, so two runs are measured alike.
+std::mt19937 gapSeries(14);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
 
 void pauseBeforeCall(long gapMaxUs) {
   if (gapMaxUs <= 0) return;

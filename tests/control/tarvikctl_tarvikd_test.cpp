@@ -63,7 +63,7 @@ TEST_F(TarvikctlThroughTarvikdTest, WhileACheckFailsStatusIsAnsweredFromTheCache
   const ToolRun healthy = tarvikctl({"status"});
   ASSERT_EQ(healthy.exit_code, 0) << healthy.err << service.log();
 
-  std::ofstream{sick};
+  std::ofstream(sick).close();
   ASSERT_TRUE(service.wait_for_log("holding back", kPatience)) << service.log();
   const double failing = monotonic_now();
   const ToolRun held = tarvikctl({"status"});

@@ -34,7 +34,8 @@ class ChildProcess {
   std::optional<std::string> outcome(Clock::time_point now);
 
  private:
-  void kill_group();
+  // Not const: it ends the process this object stands for.
+  void kill_group();  // NOLINT(readability-make-member-function-const)
 
   pid_t pid_ = -1;
   int pidfd_ = -1;
