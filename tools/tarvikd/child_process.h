@@ -34,8 +34,7 @@ class ChildProcess {
   std::optional<std::string> outcome(Clock::time_point now);
 
  private:
-  // Not const: it ends the process this object stands for.
-  void kill_group();  // NOLINT(readability-make-member-function-const)
+  void kill_group();
 
   pid_t pid_ = -1;
   int pidfd_ = -1;

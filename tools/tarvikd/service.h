@@ -43,8 +43,7 @@ class Service final : public ControlHost {
   void lose_board(const std::string& why, Clock::time_point now);
   void stop();
   void reload(Clock::time_point now);
-  // Not const: it changes the scheduling and the memory locking of the service's process.
-  void apply_realtime();  // NOLINT(readability-make-member-function-const)
+  void apply_realtime();
   void open_socket();
   void publish_state();
   std::string describe_state() const;
