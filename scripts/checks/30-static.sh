@@ -6,6 +6,8 @@
 # The translation units are those of two builds' compile commands: the default build (everything
 # but the fuzz targets) and the fuzz preset's (fuzz/ alone; it is configured here if need be, not
 # built). Set TARVIK_STATIC_BUILD or TARVIK_STATIC_FUZZ_BUILD for other build folders.
+# clang-tidy runs one process a file on every core; on two cores the whole takes about 19 minutes
+# (some 165 files, nearly all of it clang-tidy; cppcheck takes seconds).
 #
 # Not analysed: windows/ (its tests) and src/dllmain.cpp, which only the mingw-w64 cross build
 # compiles. clang-tidy can read that build's compile commands when given the cross libstdc++'s
