@@ -42,14 +42,14 @@ void* malloc(std::size_t size) noexcept {
   return __libc_malloc(size);
 }
 
-void* calloc(std::size_t count, std::size_t size) noexcept {
+void* calloc(std::size_t nmemb, std::size_t size) noexcept {
   countOne();
-  return __libc_calloc(count, size);
+  return __libc_calloc(nmemb, size);
 }
 
-void* realloc(void* pointer, std::size_t size) noexcept {
+void* realloc(void* ptr, std::size_t size) noexcept {
   countOne();
-  return __libc_realloc(pointer, size);
+  return __libc_realloc(ptr, size);
 }
 
 void* memalign(std::size_t alignment, std::size_t size) noexcept {
@@ -62,16 +62,16 @@ void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
   return __libc_memalign(alignment, size);
 }
 
-int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept {
+int posix_memalign(void** memptr, std::size_t alignment, std::size_t size) noexcept {
   countOne();
   void* pointer = __libc_memalign(alignment, size);
   if (pointer == nullptr) return ENOMEM;
-  *result = pointer;
+  *memptr = pointer;
   return 0;
 }
 
-void free(void* pointer) noexcept {
-  __libc_free(pointer);
+void free(void* ptr) noexcept {
+  __libc_free(ptr);
 }
 
 }  // extern "C"

@@ -8,10 +8,10 @@ namespace {
 tarvik_test::ArgumentBlock outputs(0x00);
 
 std::vector<BoardCall> makeCalls() {
-  std::vector<BoardCall> calls;
+  std::vector<BoardCall> made;
   for (const tarvik_test::BoardCommand& command : tarvik_test::boardCommands())
-    calls.push_back({&command, outputs.pointersFor(command)});
-  return calls;
+    made.push_back({&command, outputs.pointersFor(command)});
+  return made;
 }
 
 const std::vector<BoardCall>& calls() {

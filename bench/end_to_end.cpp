@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +80,7 @@ double processCpuSeconds() {
 }
 
 double quantile(const std::vector<double>& sorted, double q) {
-  const auto index = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
+  const auto index = static_cast<std::size_t>(std::lround(q * static_cast<double>(sorted.size() - 1)));
   return sorted[index];
 }
 
@@ -89,7 +90,8 @@ int64_t monotonicNs(Clock::time_point at) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
-std::mt19937 gapSeries(14);
+// A fixed seed: the same gaps on every run, so two runs are measured alike.
+std::mt19937 gapSeries(14);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
 
 void pauseBeforeCall(long gapMaxUs) {
   if (gapMaxUs <= 0) return;

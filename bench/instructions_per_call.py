@@ -22,25 +22,29 @@ import re
 import subprocess
 import sys
 import tempfile
+from collections.abc import Sequence
+from typing import Any
 
 TOTAL = re.compile(r"^\s*([\d,]+)\s+\(100\.0%\)\s+PROGRAM TOTALS")
 # "1,234 (12.3%)  file:function [object]"; the object is missing on the lines of inlined code.
 FUNCTION = re.compile(r"^\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+[^:\s]*:(.*?)(?: \[(.*)\])?\s*$")
 PROVIDER_CALLS = ("FT_Purge", "FT_Write", "FT_Read")
 PARALLEL_RUNS = 4
+# A profile: the program total, and each function's self cost by (function, object file).
+Costs = tuple[int, dict[tuple[str, str], int]]
 
 
-def number(text):
+def number(text: str) -> int:
     return int(text.replace(",", ""))
 
 
-def self_costs(profile):
+def self_costs(profile: str) -> Costs:
     """The program total and each function's self cost by (function, object file)."""
     out = subprocess.run(["callgrind_annotate", "--threshold=100", "--inclusive=no", "--auto=no", profile],
                          check=True, capture_output=True, text=True).stdout
     total = 0
-    lines = []
-    objects = {}
+    lines: list[tuple[str, str | None, int]] = []
+    objects: dict[str, str] = {}
     for line in out.splitlines():
         if match := TOTAL.match(line):
             total = number(match.group(1))
@@ -49,14 +53,14 @@ def self_costs(profile):
             lines.append((name, obj, number(match.group(1))))
             if obj:
                 objects[name] = os.path.basename(obj)
-    functions = {}
+    functions: dict[tuple[str, str], int] = {}
     for name, obj, cost in lines:
         key = (name, os.path.basename(obj) if obj else objects.get(name, "?"))
         functions[key] = functions.get(key, 0) + cost
     return total, functions
 
 
-def profile(driver, command, calls, collect, folder):
+def profile(driver: str, command: str, calls: int, collect: Sequence[str], folder: str) -> Costs:
     path = os.path.join(folder, f"{command}.{calls}.{collect[0]}.out")
     subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={path}"] +
                    [f"--toggle-collect={name}" for name in collect] + [driver, command, str(calls)],
@@ -64,7 +68,8 @@ def profile(driver, command, calls, collect, folder):
     return self_costs(path)
 
 
-def per_call(driver, command, calls, folder, pool):
+def per_call(driver: str, command: str, calls: int, folder: str,
+             pool: concurrent.futures.Executor) -> dict[str, Any]:
     runs = {(count, part): pool.submit(profile, driver, command, count, collect, folder)
             for count in (calls, 2 * calls)
             for part, collect in (("call", (command,)), ("provider", PROVIDER_CALLS))}
@@ -72,7 +77,7 @@ def per_call(driver, command, calls, folder, pool):
     provider1, provider2 = runs[(calls, "provider")].result()[0], runs[(2 * calls, "provider")].result()[0]
     total = (total2 - total1) / calls
     provider = (provider2 - provider1) / calls
-    library_functions = {}
+    library_functions: dict[str, float] = {}
     for (name, obj), cost in functions2.items():
         if obj.startswith("libtarvik-int"):
             library_functions[name] = library_functions.get(name, 0) + (cost - functions1.get((name, obj), 0)) / calls
@@ -85,8 +90,8 @@ def per_call(driver, command, calls, folder, pool):
     }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main() -> int:
+    parser = argparse.ArgumentParser(description=(__doc__ or "").splitlines()[0])
     parser.add_argument("driver")
     parser.add_argument("--calls", type=int, default=1000)
     parser.add_argument("commands", nargs="*")
@@ -98,7 +103,7 @@ def main():
             concurrent.futures.ThreadPoolExecutor(PARALLEL_RUNS) as pool:
         for command in commands:
             n, r = frames[command]
-            row = {"command": command, "request_bytes": n + 3, "reply_bytes": r + 3}
+            row: dict[str, Any] = {"command": command, "request_bytes": n + 3, "reply_bytes": r + 3}
             row.update(per_call(args.driver, command, args.calls, folder, pool))
             print(json.dumps(row), flush=True)
     return 0

@@ -20,7 +20,7 @@ WD_HANDLE board = nullptr;
 
 void callRepeatedly(benchmark::State& state, const BoardCall& call) {
   const uint64_t allocationsBefore = tarvik::bench::allocationCount();
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
     const WD_STATUS status = call.call(board);
     if (status != WD_OK) {
       state.SkipWithError(("status " + std::to_string(status)).c_str());
@@ -41,13 +41,14 @@ FT_HANDLE instantBoardHandle() {
 }
 
 // The provider alone, for the frames of WD_GetTempTickle: the part of the library's figure
-// that the library does not owe.
+// that the library does not owe. (Google Benchmark hands the State out to be changed.)
+// cppcheck-suppress constParameterCallback
 void providerAlone(benchmark::State& state) {
   uint8_t request[] = {0x01, 0x01, 0x02, 0x6C};
   uint8_t reply[96];
   uint32_t count = 0;
   FT_HANDLE handle = instantBoardHandle();
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
     FT_Purge(handle, FT_PURGE_RX);
     FT_Write(handle, request, sizeof request, &count);
     FT_Read(handle, reply, 8, &count);
@@ -57,7 +58,9 @@ void providerAlone(benchmark::State& state) {
 
 // A board call that reaches the instant provider must have raised its request count.
 bool boundToInstantProvider() {
-  int32_t temperature = 0, tickle = 0, extra = 0;
+  int32_t temperature = 0;
+  int32_t tickle = 0;
+  int32_t extra = 0;
   const uint64_t before = instant_d2xx_requests();
   return WD_GetTempTickle(board, &temperature, &tickle, &extra) == WD_OK && instant_d2xx_requests() == before + 1;
 }

@@ -102,7 +102,7 @@ class RequestReader {
     ssize_t n;
     while ((n = read(fd, chunk, sizeof chunk)) > 0) pending_.insert(pending_.end(), chunk, chunk + n);
     while (!pending_.empty() && pending_[0] != 0x01) pending_.erase(pending_.begin());
-    if (pending_.size() < 2 || pending_.size() < pending_[1] + 3u) return false;
+    if (pending_.size() < 3 || pending_.size() < pending_[1] + 3u) return false;
     request.code = pending_[2];
     request.length = pending_[1] + 3;
     pending_.erase(pending_.begin(), pending_.begin() + pending_[1] + 3);

@@ -4,6 +4,9 @@ Each function draws one figure from the raw figures of run_benchmarks.py and wri
 given. The files come out the same for the same figures (no date, fixed element ids), so a rerun
 changes them only where the figures changed.
 """
+from collections.abc import Sequence
+from typing import Any
+
 import matplotlib
 
 matplotlib.use("svg")
@@ -12,13 +15,13 @@ import matplotlib.pyplot as plt  # noqa: E402  (the backend must be chosen first
 matplotlib.rcParams.update({"svg.hashsalt": "tarvik-bench", "svg.fonttype": "none", "font.size": 9})
 
 
-def save(figure, path):
+def save(figure: Any, path: str) -> None:
     figure.tight_layout()
     figure.savefig(path, format="svg", metadata={"Date": None})
     plt.close(figure)
 
 
-def paced_ratios(calls_ms, line_limits_ms, path):
+def paced_ratios(calls_ms: dict[str, list[float]], line_limits_ms: dict[str, float], path: str) -> None:
     """One box per command: each paced call's time over its line limit."""
     names = list(calls_ms)
     ratios = [[ms / line_limits_ms[name] for ms in calls_ms[name]] for name in names]
@@ -33,7 +36,8 @@ def paced_ratios(calls_ms, line_limits_ms, path):
     save(figure, path)
 
 
-def latency_timer(calls_ms, line_limits_ms, timers_ms, spacings, path):
+def latency_timer(calls_ms: dict[str, list[float]], line_limits_ms: dict[str, float], timers_ms: Sequence[int],
+                  spacings: Sequence[str], path: str) -> None:
     """Per command, the share of calls done by a given time over the line limit, for each timer and spacing."""
     commands = list(line_limits_ms)
     figure, axes = plt.subplots(1, len(commands), figsize=(9, 3.6), squeeze=False)

@@ -12,6 +12,7 @@ import argparse
 import json
 import sys
 import time
+from typing import Any
 
 import serial
 
@@ -20,7 +21,7 @@ from board_frames import COMMANDS, checksum, reply_bytes, request_frame
 LINE_BAUD = 18468
 
 
-def call(port, frame, expected):
+def call(port: serial.Serial, frame: bytes, expected: int) -> None:
     # The library purges what arrived since the last exchange before each request; so does this.
     port.reset_input_buffer()
     port.write(frame)
@@ -31,12 +32,12 @@ def call(port, frame, expected):
         raise RuntimeError("bad reply " + reply.hex(" "))
 
 
-def measure(port, name, calls, warmup):
+def measure(port: serial.Serial, name: str, calls: int, warmup: int) -> dict[str, Any]:
     frame = request_frame(name)
     expected = reply_bytes(name)
     for _ in range(warmup):
         call(port, frame, expected)
-    seconds = []
+    seconds: list[float] = []
     cpu_start = time.process_time()
     run_start = time.monotonic()
     for _ in range(calls):
@@ -47,7 +48,7 @@ def measure(port, name, calls, warmup):
     cpu = time.process_time() - cpu_start
     seconds.sort()
 
-    def quantile(q):
+    def quantile(q: float) -> float:
         return seconds[int(q * (len(seconds) - 1) + 0.5)]
 
     return {
@@ -68,8 +69,8 @@ def measure(port, name, calls, warmup):
     }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main() -> int:
+    parser = argparse.ArgumentParser(description=(__doc__ or "").splitlines()[0])
     parser.add_argument("port")
     parser.add_argument("--calls", type=int, default=200)
     parser.add_argument("--warmup", type=int, default=10)

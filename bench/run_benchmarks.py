@@ -17,9 +17,12 @@ import shlex
 import signal
 import subprocess
 import sys
+from collections.abc import Iterator
+from typing import Any
 
 from board_frames import COMMANDS as BASELINE_COMMANDS, reply_bytes, request_frame
 
+Row = dict[str, Any]  # one JSON object of a measure
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The commands the C and Python baselines also exchange.
 REPRESENTATIVE = list(BASELINE_COMMANDS)
@@ -35,21 +38,22 @@ LATENCY_TIMER_COMMANDS = ["WD_GetTempTickle", "WD_GetDeviceInfo"]
 
 
 class Build:
-    def __init__(self, root):
+    def __init__(self, root: str) -> None:
         self.root = os.path.abspath(root)
         self.bench = os.path.join(self.root, "bench")
         self.simulator = os.path.join(self.root, "sim", "tarvik-boardsim")
         self.linux_provider = os.path.join(self.root, "providers", "linux")
 
-    def program(self, name):
+    def program(self, name: str) -> str:
         return os.path.join(self.bench, name)
 
 
 @contextlib.contextmanager
-def server(command):
+def server(command: list[str]) -> Iterator[str]:
     """Starts a program that prints its terminal's path on its first line; yields that path."""
     process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
     try:
+        assert process.stdout is not None
         port = process.stdout.readline().strip()
         if not port:
             raise RuntimeError(f"{command[0]} printed no terminal")
@@ -59,11 +63,12 @@ def server(command):
         process.wait(timeout=10)
 
 
-def json_lines(text):
+def json_lines(text: str) -> list[Row]:
     return [json.loads(line) for line in text.splitlines() if line.strip()]
 
 
-def end_to_end(build, port, commands, calls, warmup=10, expect=0, trace=None, gap_max_us=0):
+def end_to_end(build: Build, port: str, commands: list[str], calls: int, warmup: int = 10, expect: int = 0,
+               trace: str | None = None, gap_max_us: int = 0) -> list[Row]:
     env = dict(os.environ, TARVIK_D2XX_PORT=port, LD_LIBRARY_PATH=build.linux_provider)
     command = [build.program("end_to_end"), "--calls", str(calls), "--warmup", str(warmup), "--expect", str(expect),
                "--gap-max-us", str(gap_max_us)]
@@ -72,49 +77,50 @@ def end_to_end(build, port, commands, calls, warmup=10, expect=0, trace=None, ga
     return json_lines(subprocess.run(command + commands, env=env, check=True, capture_output=True, text=True).stdout)
 
 
-def traced_end_to_end(build, port, commands, calls, trace, **options):
+def traced_end_to_end(build: Build, port: str, commands: list[str], calls: int, trace: str,
+                      **options: int) -> tuple[list[Row], dict[str, list[Row]]]:
     """end_to_end, and each command's measured calls as (start_ns, end_ns) from its trace."""
     rows = end_to_end(build, port, commands, calls, warmup=PACED_WARMUP, trace=trace, **options)
     return rows, split_trace(read_trace(trace), commands, calls)
 
 
-def read_trace(path):
+def read_trace(path: str) -> list[Row]:
     with open(path) as trace:
         return [json.loads(line) for line in trace]
 
 
-def split_trace(calls, commands, measured):
+def split_trace(calls: list[Row], commands: list[str], measured: int) -> dict[str, list[Row]]:
     """Each command ran its warm-up calls and then the measured ones, in the order of `commands`."""
     per_command = PACED_WARMUP + measured
     return {name: calls[i * per_command + PACED_WARMUP:(i + 1) * per_command] for i, name in enumerate(commands)}
 
 
-def termios_loop(build, port, name, calls, warmup=10, purge=False):
+def termios_loop(build: Build, port: str, name: str, calls: int, warmup: int = 10, purge: bool = False) -> list[Row]:
     command = [build.program("termios_loop"), port, name, request_frame(name).hex(), str(reply_bytes(name)),
                "--calls", str(calls), "--warmup", str(warmup)] + (["--purge"] if purge else [])
     return json_lines(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
 
 
-def pyserial(port, commands, calls, warmup=10):
+def pyserial(port: str, commands: list[str], calls: int, warmup: int = 10) -> list[Row]:
     command = [sys.executable, os.path.join(HERE, "pyserial_exchange.py"), port, "--calls", str(calls), "--warmup",
                str(warmup)]
     return json_lines(subprocess.run(command + commands, check=True, capture_output=True, text=True).stdout)
 
 
-def all_commands(build):
+def all_commands(build: Build) -> list[str]:
     listed = subprocess.run([build.program("call_driver"), "--list"], check=True, capture_output=True, text=True)
     return [line.split()[0] for line in listed.stdout.splitlines()]
 
 
-def write(results, name, rows):
+def write(results: str, name: str, rows: Any) -> None:
     with open(os.path.join(results, name), "w") as out:
         json.dump(rows, out, indent=1)
     print(f"  wrote {name}", flush=True)
 
 
-def build_description(build):
+def build_description(build: Build) -> dict[str, str]:
     """The build type, the compiler and the flags the library was compiled with, from the build tree."""
-    cache = {}
+    cache: dict[str, str] = {}
     with open(os.path.join(build.root, "CMakeCache.txt")) as lines:
         for line in lines:
             if "=" in line and ":" in line.split("=", 1)[0] and not line.startswith(("//", "#")):
@@ -126,7 +132,8 @@ def build_description(build):
             if "/src/" in entry["file"]:
                 words = shlex.split(entry["command"])[1:]
                 # What changes the code, not where its headers are or which file it is.
-                kept, skip = [], False
+                kept: list[str] = []
+                skip = False
                 for word in words:
                     if skip:
                         skip = False
@@ -144,7 +151,7 @@ def build_description(build):
     }
 
 
-def machine():
+def machine() -> Row:
     model = "?"
     with contextlib.suppress(OSError), open("/proc/cpuinfo") as cpuinfo:
         for line in cpuinfo:
@@ -152,7 +159,7 @@ def machine():
                 model = line.split(":", 1)[1].strip()
                 break
 
-    def first_line(command):
+    def first_line(command: list[str]) -> str:
         try:
             return subprocess.run(command, capture_output=True, text=True).stdout.splitlines()[0]
         except (OSError, IndexError):
@@ -172,7 +179,7 @@ def machine():
     }
 
 
-def library_cost(build, results):
+def library_cost(build: Build, results: str) -> None:
     print("library cost per call (Google Benchmark, instant provider)", flush=True)
     out = subprocess.run([build.program("library_cost"), "--benchmark_format=json", "--benchmark_repetitions=5",
                           "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"],
@@ -180,16 +187,19 @@ def library_cost(build, results):
     write(results, "library_cost.json", json.loads(out))
 
 
-def instructions(build, results):
+def instructions(build: Build, results: str) -> None:
     print("instructions per call (callgrind)", flush=True)
     out = subprocess.run([sys.executable, os.path.join(HERE, "instructions_per_call.py"), build.program("call_driver")],
                          check=True, capture_output=True, text=True).stdout
     write(results, "instructions.json", json_lines(out))
 
 
-def fast_end_to_end(build, results, commands):
+def fast_end_to_end(build: Build, results: str, commands: list[str]) -> None:
     print("end to end, simulator answering at once, against the C loop and pyserial", flush=True)
-    ours, plain, purging, python = [], [], [], []
+    ours: list[Row] = []
+    plain: list[Row] = []
+    purging: list[Row] = []
+    python: list[Row] = []
     with server([build.simulator]) as port:
         for round_number in range(ROUNDS):
             for row in end_to_end(build, port, REPRESENTATIVE, FAST_CALLS):
@@ -209,11 +219,11 @@ def fast_end_to_end(build, results, commands):
     write(results, "fast_all_commands.json", every)
 
 
-def durations_ms(calls):
+def durations_ms(calls: list[Row]) -> list[float]:
     return [(call["end_ns"] - call["start_ns"]) / 1e6 for call in calls]
 
 
-def paced_end_to_end(build, results, commands):
+def paced_end_to_end(build: Build, results: str, commands: list[str]) -> None:
     print("end to end, simulator paced at the line's speed", flush=True)
     with server([build.simulator, "--pace"]) as port:
         simulated, calls = traced_end_to_end(build, port, commands, PACED_CALLS,
@@ -231,16 +241,17 @@ def paced_end_to_end(build, results, commands):
     with server([build.program("line_peer"), "--line", "--trace", peer_trace]) as port:
         peer = end_to_end(build, port, commands, PACED_CALLS, warmup=PACED_WARMUP, trace=host_trace)
     write(results, "paced_peer.json", peer)
-    calls = [dict(h, **b) for h, b in zip(read_trace(host_trace), read_trace(peer_trace))]
-    write(results, "paced_peer_calls.json", split_trace(calls, commands, PACED_CALLS))
+    peer_calls = [dict(h, **b) for h, b in zip(read_trace(host_trace), read_trace(peer_trace))]
+    write(results, "paced_peer_calls.json", split_trace(peer_calls, commands, PACED_CALLS))
 
 
-def latency_timer(build, results):
+def latency_timer(build: Build, results: str) -> None:
     """A board behind a bridge with its latency timer at 16 and at 2 ms. Back to back, each call starts
     right after the bridge let the last reply go, in step with its timer; spaced out at random, as a
     host that calls now and then, it starts anywhere between two ticks."""
     print("end to end, paced, behind a bridge's latency timer", flush=True)
-    rows, calls_ms = [], {}
+    rows: list[Row] = []
+    calls_ms: dict[str, list[float]] = {}
     for timer_ms in LATENCY_TIMERS_MS:
         with server([build.simulator, "--pace", "--latency-timer", str(timer_ms)]) as port:
             for spacing, gap_max_us in (("back to back", 0), ("spaced at random", timer_ms * 1000)):
@@ -254,9 +265,9 @@ def latency_timer(build, results):
     write(results, "latency_timer_calls_ms.json", calls_ms)
 
 
-def time_outs(build, results):
+def time_outs(build: Build, results: str) -> None:
     print("time-outs: a silent board and trickling boards", flush=True)
-    rows = []
+    rows: list[Row] = []
     with server([build.simulator, "--fault", "silent"]) as port:
         for row in end_to_end(build, port, ["WD_GetTempTickle", "WD_GetDeviceInfo"], SILENT_CALLS, warmup=1, expect=8):
             rows.append(dict(row, board="simulator --fault silent", byte_interval_ms=None))
@@ -269,7 +280,7 @@ def time_outs(build, results):
     write(results, "time_outs.json", rows)
 
 
-def main():
+def main() -> int:
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2

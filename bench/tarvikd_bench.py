@@ -22,6 +22,8 @@ import subprocess
 import sys
 import tempfile
 import time
+from collections.abc import Iterator, Sequence
+from typing import IO, Any
 
 TICKLE_INTERVAL_S = 0.02  # short, for many samples in a short run
 LATENESS_RUN_S = 10
@@ -29,7 +31,7 @@ COST_RUN_S = 30  # at interval = 1, the interval the goal is set for
 
 
 class Build:
-    def __init__(self, root):
+    def __init__(self, root: str) -> None:
         self.root = os.path.abspath(root)
         self.tarvikd = os.path.join(self.root, "tools", "tarvikd")
         self.simulator = os.path.join(self.root, "sim", "tarvik-boardsim")
@@ -39,7 +41,7 @@ class Build:
 SIMULATOR_PRIORITY = 20  # above tarvikd's 10 with realtime = yes
 
 
-def board_priority():
+def board_priority() -> None:
     try:
         os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(SIMULATOR_PRIORITY))
     except PermissionError:
@@ -47,11 +49,12 @@ def board_priority():
 
 
 @contextlib.contextmanager
-def simulator(build, folder):
+def simulator(build: Build, folder: str) -> Iterator[tuple[str, str]]:
     link = os.path.join(folder, "board")
     events = os.path.join(folder, "events")
     process = subprocess.Popen([build.simulator, "--link", link, "--events", events], stdout=subprocess.PIPE,
                                preexec_fn=board_priority)
+    assert process.stdout is not None
     process.stdout.readline()
     try:
         yield link, events
@@ -61,8 +64,9 @@ def simulator(build, folder):
 
 
 @contextlib.contextmanager
-def tarvikd(build, folder, link, interval_s, realtime, extra=()):
-    log = open(os.path.join(folder, "tarvikd.log"), "w")
+def tarvikd(build: Build, folder: str, link: str, interval_s: float, realtime: bool,
+            extra: Sequence[str] = ()) -> Iterator[subprocess.Popen[bytes]]:
+    log: IO[str] = open(os.path.join(folder, "tarvikd.log"), "w")
     args = [build.tarvikd, "--config", "/dev/null", "--port", link, "--interval", str(interval_s),
             "--watchdog-timeout", "5", "--socket", "none", "--realtime", "yes" if realtime else "no", *extra]
     process = subprocess.Popen(args, stderr=log, env=build.environment)
@@ -75,7 +79,7 @@ def tarvikd(build, folder, link, interval_s, realtime, extra=()):
 
 
 @contextlib.contextmanager
-def busy_cpus(count):
+def busy_cpus(count: int) -> Iterator[None]:
     loops = [subprocess.Popen(["/bin/sh", "-c", "while :; do :; done"]) for _ in range(count)]
     try:
         yield
@@ -85,7 +89,7 @@ def busy_cpus(count):
             loop.wait()
 
 
-def tickle_times(events_path):
+def tickle_times(events_path: str) -> list[float]:
     times = []
     with open(events_path) as events:
         for line in events:
@@ -95,7 +99,7 @@ def tickle_times(events_path):
     return times
 
 
-def lateness_ms(times, interval_s):
+def lateness_ms(times: list[float], interval_s: float) -> list[float]:
     # Skip the first tickles: the one right after arming and the first few of the grid.
     times = times[3:]
     first = times[0]
@@ -104,15 +108,16 @@ def lateness_ms(times, interval_s):
     return [(offset - start) * 1000 for offset in offsets]
 
 
-def percentile(values, fraction):
+def percentile(values: list[float], fraction: float) -> float:
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
-def measure_lateness(build, realtime, loaded):
+def measure_lateness(build: Build, realtime: bool, loaded: bool) -> dict[str, Any]:
     with tempfile.TemporaryDirectory(prefix="tarvikd-bench-") as folder:
         with simulator(build, folder) as (link, events):
-            load = busy_cpus(os.cpu_count()) if loaded else contextlib.nullcontext()
+            load: contextlib.AbstractContextManager[None] = (
+                busy_cpus(os.cpu_count() or 1) if loaded else contextlib.nullcontext())
             with load, tarvikd(build, folder, link, TICKLE_INTERVAL_S, realtime):
                 time.sleep(LATENESS_RUN_S)
             late = lateness_ms(tickle_times(events), TICKLE_INTERVAL_S)
@@ -122,15 +127,15 @@ def measure_lateness(build, realtime, loaded):
             "p99_ms": percentile(late, 0.99), "max_ms": max(late), "realtime_refused": refused}
 
 
-def cpu_seconds(pid):
+def cpu_seconds(pid: int) -> float:
     # The first field of schedstat is the time on a CPU in nanoseconds, finer than utime's ticks.
     with open(f"/proc/{pid}/schedstat") as schedstat:
         return int(schedstat.read().split()[0]) / 1e9
 
 
-def memory_kib(pid):
+def memory_kib(pid: int) -> dict[str, int]:
     # Rss counts the shared C and C++ libraries' pages in full; Private is what tarvikd alone holds.
-    fields = {}
+    fields: dict[str, int] = {}
     with open(f"/proc/{pid}/smaps_rollup") as rollup:
         for line in rollup:
             parts = line.split()
@@ -140,7 +145,7 @@ def memory_kib(pid):
             "private_kib": fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)}
 
 
-def measure_cost(build, realtime, extra, label):
+def measure_cost(build: Build, realtime: bool, extra: Sequence[str], label: str) -> dict[str, Any]:
     with tempfile.TemporaryDirectory(prefix="tarvikd-bench-") as folder:
         with simulator(build, folder) as (link, _):
             with tarvikd(build, folder, link, 1, realtime, extra) as process:
@@ -153,7 +158,7 @@ def measure_cost(build, realtime, extra, label):
             **memory}
 
 
-def report(lateness, costs):
+def report(lateness: list[dict[str, Any]], costs: list[dict[str, Any]]) -> str:
     lines = ["## tarvikd", "",
              f"Tickles against their schedule at interval = {TICKLE_INTERVAL_S} s, {LATENESS_RUN_S} s a run, timed "
              "where the simulator receives them; lateness beyond the quickest tickle of the run. Loaded: one busy "
@@ -174,7 +179,7 @@ def report(lateness, costs):
     return "\n".join(lines) + "\n"
 
 
-def main():
+def main() -> None:
     build = Build(sys.argv[1])
     results = sys.argv[2]
     os.makedirs(results, exist_ok=True)

@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     const double start = seconds_on(CLOCK_MONOTONIC);
     if (!exchange(fd, request, request_length, reply, reply_length)) {
       fprintf(stderr, "termios_loop: call %ld got no whole reply\n", i);
+      free(seconds);
       return 1;
     }
     seconds[i] = seconds_on(CLOCK_MONOTONIC) - start;

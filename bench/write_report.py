@@ -11,9 +11,12 @@ import math
 import os
 import statistics
 import sys
+from collections.abc import Callable, Iterable, Sequence
+from typing import Any
 
 import plots
 
+Row = dict[str, Any]  # one JSON object of a measure
 TIMEOUT_MS = 750.0
 LATENCY_TIMER_COMMANDS = ["WD_GetTempTickle", "WD_GetDeviceInfo"]
 
@@ -28,12 +31,12 @@ LOCK_COST = ("Every board call holds the process-wide link lock from its first s
              "All of it is in the library's count above.")
 
 
-def load(results, name):
+def load(results: str, name: str) -> Any:
     with open(os.path.join(results, name)) as source:
         return json.load(source)
 
 
-def table(header, rows, numbers=True):
+def table(header: Sequence[str], rows: Iterable[Sequence[object]], numbers: bool = True) -> str:
     """A Markdown table; every column after the first is right-aligned when `numbers`."""
     align = ["---" if i == 0 or not numbers else "---:" for i in range(len(header))]
     lines = ["| " + " | ".join(header) + " |", "|" + "|".join(align) + "|"]
@@ -41,30 +44,30 @@ def table(header, rows, numbers=True):
     return "\n".join(lines) + "\n"
 
 
-def fmt(value, digits=1):
+def fmt(value: float, digits: int = 1) -> str:
     return f"{value:,.{digits}f}"
 
 
-def median(values):
+def median(values: Sequence[float]) -> float:
     return statistics.median(values) if values else math.nan
 
 
-def by_command(rows):
+def by_command(rows: Iterable[Row]) -> dict[str, Row]:
     return {row["command"]: row for row in rows}
 
 
-def rounds(rows, command, key):
+def rounds(rows: Iterable[Row], command: str, key: Callable[[Row], Any]) -> list[float]:
     return [key(row) for row in rows if row["command"] == command]
 
 
-def linear_fit(xs, ys):
+def linear_fit(xs: Sequence[float], ys: Sequence[float]) -> tuple[float, float]:
     mean_x, mean_y = statistics.fmean(xs), statistics.fmean(ys)
     slope = sum((x - mean_x) * (y - mean_y) for x, y in zip(xs, ys)) / sum((x - mean_x) ** 2 for x in xs)
     return mean_y - slope * mean_x, slope
 
 
 class Report:
-    def __init__(self, results, plot_dir):
+    def __init__(self, results: str, plot_dir: str) -> None:
         self.results = results
         self.plot_dir = plot_dir
         self.machine = load(results, "machine.json")
@@ -86,53 +89,53 @@ class Report:
         self.time_outs = load(results, "time_outs.json")
         # The commands run_benchmarks.py set against pyserial, in its order.
         self.representative = list(dict.fromkeys(row["command"] for row in self.fast_ours))
-        self.out = []
+        self.out: list[str] = []
 
-    def add(self, text=""):
+    def add(self, text: str = "") -> None:
         self.out.append(text)
 
-    def plot(self, name, draw, *args):
+    def plot(self, name: str, draw: Callable[..., None], *args: Any) -> str:
         """Draws a plot into the plot folder; returns its Markdown link, relative to the page."""
         draw(*args, os.path.join(self.plot_dir, name))
         return f"![{name}]({os.path.basename(os.path.normpath(self.plot_dir))}/{name})"
 
     # --- the figures -------------------------------------------------------------------------
 
-    def library_rows(self):
+    def library_rows(self) -> dict[str, Row]:
         """The board commands' medians; the provider's own row is apart."""
         medians = [b for b in self.library["benchmarks"] if b.get("aggregate_name") == "median"]
         return {b["run_name"]: b for b in medians if b["run_name"].startswith("WD_")}
 
-    def provider_alone(self):
+    def provider_alone(self) -> list[Row]:
         return [b for b in self.library["benchmarks"]
                 if b.get("aggregate_name") == "median" and b["run_name"].startswith("provider_alone")]
 
-    def calls_per_second(self, rows, command):
+    def calls_per_second(self, rows: list[Row], command: str) -> float:
         return median(rounds(rows, command, lambda r: r["calls"] / r["total_s"]))
 
-    def cpu_per_call_us(self, rows, command):
+    def cpu_per_call_us(self, rows: list[Row], command: str) -> float:
         return median(rounds(rows, command, lambda r: r["cpu_s"] / r["calls"] * 1e6))
 
-    def latency_us(self, rows, command):
+    def latency_us(self, rows: list[Row], command: str) -> float:
         return median(rounds(rows, command, lambda r: r["median_s"] * 1e6))
 
-    def ratios(self, rows):
+    def ratios(self, rows: list[Row]) -> dict[str, float]:
         return {r["command"]: r["median_s"] / r["line_limit_s"] for r in rows}
 
-    def cpu_ratio(self, command, baseline=None):
+    def cpu_ratio(self, command: str, baseline: list[Row] | None = None) -> float:
         """CPU per call through the library and our provider over the minimal C loop's, unpaced."""
         baseline = self.fast_plain if baseline is None else baseline
         return self.cpu_per_call_us(self.fast_ours, command) / self.cpu_per_call_us(baseline, command)
 
-    def round_ratios(self, command, baseline):
+    def round_ratios(self, command: str, baseline: list[Row]) -> list[float]:
         """Ours over the baseline's CPU per call, round by round: how far one round may mislead."""
-        cpu = lambda r: r["cpu_s"] / r["calls"]  # noqa: E731
+        cpu: Callable[[Row], Any] = lambda r: r["cpu_s"] / r["calls"]  # noqa: E731
         return [a / b for a, b in zip(rounds(self.fast_ours, command, cpu), rounds(baseline, command, cpu))]
 
-    def timer_rows(self, spacing):
+    def timer_rows(self, spacing: str) -> dict[tuple[str, int], Row]:
         return {(r["command"], r["latency_timer_ms"]): r for r in self.latency_timer if r["spacing"] == spacing}
 
-    def decomposition(self, command):
+    def decomposition(self, command: str) -> dict[str, float]:
         calls = self.peer_calls[command]
         return {
             "pickup": median([(c["in_ns"] - c["start_ns"]) / 1e3 for c in calls]),
@@ -144,7 +147,7 @@ class Report:
 
     # --- the sections ------------------------------------------------------------------------
 
-    def header(self):
+    def header(self) -> None:
         m = self.machine
         self.add("# Performance")
         self.add()
@@ -173,7 +176,7 @@ class Report:
                  "medians over several rounds for that reason.")
         self.add()
 
-    def summary(self):
+    def summary(self) -> None:
         ins = by_command(self.instructions)
         lib = self.library_rows()
         allocations = max(b["allocs_per_call"] for b in lib.values())
@@ -200,7 +203,8 @@ class Report:
                  f"{fmt(min(sim.values()), 3)} to {fmt(max(sim.values()), 3)} over all {len(sim)} commands.")
         paced_cpu = by_command(self.paced_sim)["WD_GetDeviceInfo"]
         plain_cpu = by_command(self.paced_plain)["WD_GetDeviceInfo"]
-        self.add(f"- Paced, host CPU per `WD_GetDeviceInfo`: **{fmt(paced_cpu['cpu_s'] / paced_cpu['calls'] * 1e6, 0)} µs**"
+        self.add("- Paced, host CPU per `WD_GetDeviceInfo`: "
+                 f"**{fmt(paced_cpu['cpu_s'] / paced_cpu['calls'] * 1e6, 0)} µs**"
                  f", against {fmt(plain_cpu['cpu_s'] / plain_cpu['calls'] * 1e6, 0)} µs for the C loop that wakes "
                  "for every byte.")
         spaced = self.timer_rows("spaced at random")
@@ -214,10 +218,10 @@ class Report:
                      f"{row['calls']}; longest {fmt(row['max_s'] * 1e3, 2)} ms), status {row['status']}.")
         self.add()
 
-    def timers(self):
+    def timers(self) -> list[int]:
         return list(dict.fromkeys(r["latency_timer_ms"] for r in self.latency_timer))
 
-    def library_section(self):
+    def library_section(self) -> None:
         lib = self.library_rows()
         self.add("## 1. The library's own cost, in process")
         self.add()
@@ -238,7 +242,7 @@ class Report:
                      f"takes {fmt(alone[0]['real_time'])} ns of each figure above.")
             self.add()
 
-    def instructions_section(self):
+    def instructions_section(self) -> None:
         self.add("## 2. Instructions per call")
         self.add()
         b = self.machine["build"]
@@ -269,7 +273,7 @@ class Report:
             self.add()
             self.add(table(["Function", "Instructions"], parts))
 
-    def fast_section(self):
+    def fast_section(self) -> None:
         self.add("## 3. End to end, the simulator answering at once")
         self.add()
         self.add("`bench/end_to_end` calls through the library and our Linux provider (`providers/linux`, chosen "
@@ -297,13 +301,14 @@ class Report:
         self.add(table(["Command", "Ours: CPU µs/call", "C loop: CPU µs/call", "C loop with purge: CPU µs/call",
                         "CPU ratio (ours/C)", "Ratio, round by round", "CPU ratio (ours/C with purge)",
                         "Ours: calls/s", "C loop: calls/s"], rows))
+        purge_us = {n: self.cpu_per_call_us(self.fast_purging, n) - self.cpu_per_call_us(self.fast_plain, n)
+                    for n in self.representative[:2]}
         self.add("Our provider makes four system calls per exchange: the purge the library asks for (`TCFLSH`), "
                  "the write, one `ppoll` and one read; the C loop three. The first ratio is that purge and the "
                  "library's and the provider's own work (sections 1 and 2); the second, against the C loop "
                  "making the same purge, the library's and the provider's work alone. The purge by itself, the "
                  "C loop with it less the C loop without, costs "
-                 + ", ".join(f"{fmt(self.cpu_per_call_us(self.fast_purging, n) - self.cpu_per_call_us(self.fast_plain, n), 2)}"
-                             f" µs for `{n}`" for n in self.representative[:2])
+                 + ", ".join(f"{fmt(cost, 2)} µs for `{n}`" for n, cost in purge_us.items())
                  + ". The rounds are short and many, alternating, since other work on the machine moves a single "
                  "round's figure a lot.")
         self.add()
@@ -312,7 +317,8 @@ class Report:
         rows = []
         for name in self.representative:
             ours, theirs = self.calls_per_second(self.fast_ours, name), self.calls_per_second(self.fast_theirs, name)
-            cpu_ours, cpu_theirs = self.cpu_per_call_us(self.fast_ours, name), self.cpu_per_call_us(self.fast_theirs, name)
+            cpu_ours = self.cpu_per_call_us(self.fast_ours, name)
+            cpu_theirs = self.cpu_per_call_us(self.fast_theirs, name)
             rows.append([f"`{name}`", fmt(self.latency_us(self.fast_ours, name)), fmt(ours, 0), fmt(cpu_ours),
                          fmt(self.latency_us(self.fast_theirs, name)), fmt(theirs, 0), fmt(cpu_theirs),
                          fmt(ours / theirs, 2), fmt(cpu_theirs / cpu_ours, 2)])
@@ -325,7 +331,7 @@ class Report:
                  fmt(r["p90_s"] * 1e6), fmt(r["calls"] / r["total_s"], 0)] for r in self.fast_all]
         self.add(table(["Command", "Bytes on the line", "Median µs", "90th percentile µs", "Calls/s"], rows))
 
-    def paced_section(self):
+    def paced_section(self) -> None:
         sim, peer, py = self.ratios(self.paced_sim), self.ratios(self.paced_peer), self.ratios(self.paced_py)
         self.add("## 4. End to end, paced at the line's speed")
         self.add()
@@ -386,7 +392,8 @@ class Report:
         limits = {r["command"]: r["line_limit_s"] * 1e9 for r in self.paced_peer}
         drift = max(abs((c["last_due_ns"] - c["in_ns"]) - limits[name])
                     for name in self.representative for c in self.peer_calls[name])
-        self.add(f"Our peer's schedule itself (request in → last byte due) is the line limit within {fmt(drift, 0)} ns. "
+        self.add("Our peer's schedule itself (request in → last byte due) is the line limit within "
+                 f"{fmt(drift, 0)} ns. "
                  "The first column holds the library's work before the write, the purge, the write, the "
                  "pseudo-terminal's hand-over and the board's wake-up; the second the board's own timer wake-up; "
                  "the third the hand-over back, the host's wake-up from `poll` and the library's check of the reply. "
@@ -401,7 +408,7 @@ class Report:
                      "simulator came down to the peer's figures when this was measured.")
             self.add()
 
-    def time_out_section(self):
+    def time_out_section(self) -> None:
         self.add("## 6. Time-outs")
         self.add()
         self.add("The library sets 750 ms for the read. A silent board is the simulator with `--fault silent`; a "
@@ -417,8 +424,8 @@ class Report:
                 expected = min(TIMEOUT_MS, r["reply_bytes"] * r["byte_interval_ms"])
             rows.append([r["board"], f"`{r['command']}`", r["status"], fmt(expected, 1), fmt(r["median_s"] * 1e3, 2),
                          fmt(r["max_s"] * 1e3, 2), fmt(r["median_s"] * 1e3 - expected, 2)])
-        self.add(table(["Board", "Command", "Status", "Expected ms", "Median ms", "Longest ms", "Median over expected ms"],
-                       rows))
+        self.add(table(["Board", "Command", "Status", "Expected ms", "Median ms", "Longest ms",
+                        "Median over expected ms"], rows))
         silent = [r["median_s"] * 1e3 - TIMEOUT_MS for r in self.time_outs if r["byte_interval_ms"] is None]
         if silent and median(silent) > 0.5:
             self.add(f"A silent board's call ends {fmt(median(silent), 2)} ms after the 750 ms. Our provider waits "
@@ -428,7 +435,7 @@ class Report:
                      "after the 750 ms when this was measured.")
             self.add()
 
-    def latency_timer_section(self):
+    def latency_timer_section(self) -> None:
         timers = self.timers()
         self.add("## 5. Behind a bridge's latency timer")
         self.add()
@@ -465,7 +472,7 @@ class Report:
                  "timer the bridge sends more, smaller packets, and the host wakes at each one.")
         self.add()
 
-    def reproduce(self):
+    def reproduce(self) -> None:
         self.add("## How to reproduce")
         self.add()
         self.add("```sh\nscripts/bench            # builds build/bench (the default preset's build), runs everything, "
@@ -476,7 +483,8 @@ class Report:
         self.add("```sh\n"
                  "build/bench/bench/library_cost                                # 1: in process\n"
                  "bench/instructions_per_call.py build/bench/bench/call_driver  # 2: callgrind\n"
-                 "build/bench/sim/tarvik-boardsim --pace &   # or without --pace, or --fault silent; prints e.g. /dev/pts/3\n"
+                 "build/bench/sim/tarvik-boardsim --pace &   # or without --pace, or --fault silent; "
+                 "prints e.g. /dev/pts/3\n"
                  "TARVIK_D2XX_PORT=/dev/pts/3 LD_LIBRARY_PATH=build/bench/providers/linux \\\n"
                  "  build/bench/bench/end_to_end --calls 20 WD_GetTempTickle WD_GetDeviceInfo  # 3 to 5\n"
                  "bench/pyserial_exchange.py /dev/pts/3 --calls 20 WD_GetTempTickle        # 3 and 4\n"
@@ -488,7 +496,7 @@ class Report:
         self.add("`bench/run_benchmarks.py BUILD RESULTS` runs them all and keeps the raw figures as JSON in "
                  "RESULTS; `bench/write_report.py RESULTS docs/performance` writes this page from them, and its plots.")
 
-    def render(self):
+    def render(self) -> str:
         self.header()
         self.summary()
         self.library_section()
@@ -501,7 +509,7 @@ class Report:
         return "\n".join(self.out).rstrip() + "\n"
 
 
-def main():
+def main() -> int:
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2

@@ -4,6 +4,8 @@ from its own generator, make_library_seeds). Usage: make_seeds.py CORPUS_DIR"""
 import json
 import os
 import sys
+from collections.abc import Iterable
+from typing import Any
 
 # Code, N, R of every command the board knows.
 COMMANDS = [(0x01, 1, 61), (0x02, 1, 5), (0x03, 6, 6), (0x04, 6, 9), (0x05, 2, 3), (0x06, 2, 2),
@@ -11,25 +13,25 @@ COMMANDS = [(0x01, 1, 61), (0x02, 1, 5), (0x03, 6, 6), (0x04, 6, 9), (0x05, 2, 3
             (0x0D, 4, 3), (0x80, 10, 9), (0x81, 18, 33), (0x82, 4, 3), (0x83, 4, 1), (0x84, 3, 3)]
 
 
-def checksum(data):
+def checksum(data: Iterable[int]) -> int:
     total = 1
     for b in data:
         total = (total + (b ^ 0x35)) & 0xFF
     return total
 
 
-def frame(code, n, params):
+def frame(code: int, n: int, params: list[int]) -> bytes:
     body = [n, code] + params
     return bytes([0x01] + body + [checksum(body)])
 
 
-def write(directory, name, data):
+def write(directory: str, name: str, data: Iterable[int]) -> None:
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, name), "wb") as out:
         out.write(bytes(data))
 
 
-def sim_seeds(directory):
+def sim_seeds(directory: str) -> None:
     for index, (code, n, _) in enumerate(COMMANDS):
         params = [(index + k) & 0xFF for k in range(n - 1)]
         # Step 1: a request of table entry `index` with its checksum made right, fed whole.
@@ -44,12 +46,12 @@ def sim_seeds(directory):
     write(directory, "watchdog-day", [1, 6, 1, 0, 24, 3, 255, 255, 0, 1, 1, 24])
 
 
-def provider_seeds(directory):
-    def text(s):
+def provider_seeds(directory: str) -> None:
+    def text(s: str) -> list[int]:
         data = s.encode()
         return [len(data)] + list(data)
 
-    def port(name_number, product, serial, interfaces, number, shape=0):
+    def port(name_number: int, product: str, serial: str, interfaces: str, number: str, shape: int = 0) -> list[int]:
         return [0, name_number] + text(product) + text(serial) + text(interfaces) + text(number) + [shape]
 
     one = [1] + port(0, "TarvikDevice", "TK000001", " 1\n", "00\n") + [0] + text("TarvikDevice")
@@ -62,8 +64,8 @@ def provider_seeds(directory):
     write(directory, "port-override", [0, 1] + text("ttyUSB0") + text(""))
 
 
-def state_file_seeds(directory):
-    default = {
+def state_file_seeds(directory: str) -> None:
+    default: dict[str, Any] = {
         "format": 1, "temperatureOffset": 0, "relayPulse": 5,
         "usbUserCode": [84, 65, 82, 86, 73, 75, 48, 49], "udpPort": 5050,
         "etherAllowed": [0, 0, 0, 0, 0, 0, 0, 0],
@@ -78,8 +80,8 @@ def state_file_seeds(directory):
     write(directory, "not-an-object", b"[1, 2, 3]")
 
 
-def control_request_seeds(directory):
-    requests = {
+def control_request_seeds(directory: str) -> None:
+    requests: dict[str, dict[str, Any]] = {
         "service": {"op": "service"},
         "read-times": {"call": "WD_GetWdogTimes", "args": []},
         "set-times": {"call": "WD_SetWdogTimes", "args": [30, 60, 0]},

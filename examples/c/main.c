@@ -31,7 +31,9 @@ int main(void) {
   printf("%s\n", infoText);
 
   int result = 0;
-  int32_t temperature = 0, tickle = 0, extra = 0;
+  int32_t temperature = 0;
+  int32_t tickle = 0;
+  int32_t extra = 0;
   uint8_t mac[6];
   if ((status = WD_GetTempTickle(board, &temperature, &tickle, &extra)) != WD_OK) {
     result = report_failure("WD_GetTempTickle", status);

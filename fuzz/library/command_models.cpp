@@ -87,7 +87,8 @@ WD_STATUS decodeWords(const Ints&, const uint8_t* d, const Pointers& p) {
   return WD_OK;
 }
 
-std::vector<CommandModel> buildModels() {
+// One row a command, in one table: its length is the command set's.
+std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
   std::vector<CommandModel> m;
   m.push_back({"WD_GetDeviceInfo",
                0x01,
@@ -402,9 +403,9 @@ const std::vector<CommandModel>& commandModels() {
   return models;
 }
 
-uint8_t lineChecksum(const uint8_t* data, std::size_t count) {
+uint8_t lineChecksum(const uint8_t* bytes, std::size_t count) {
   uint8_t sum = 1;
-  for (std::size_t k = 0; k < count; ++k) sum = static_cast<uint8_t>(sum + (data[k] ^ 0x35));
+  for (std::size_t k = 0; k < count; ++k) sum = static_cast<uint8_t>(sum + (bytes[k] ^ 0x35));
   return sum;
 }
 

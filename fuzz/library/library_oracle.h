@@ -29,9 +29,9 @@ class LibraryOracle {
   void close(WD_HANDLE handle);
   void errorInfo(bool nullError, bool nullInfo, bool sameBuffer);
   void dllVersion(bool nullVersion);
-  // `canvas` holds the caller's buffers before the call (inputs included).
+  // `before` holds the caller's buffers before the call (inputs included).
   void board(const CommandModel& model, WD_HANDLE handle, const Ints& ints, const bool* nulls, bool alias,
-             const Canvas& canvas);
+             const Canvas& before);
 
  private:
   void checkTexts() const;

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "d2xx_api.h"
@@ -105,13 +108,10 @@ int cleanNumber(const std::string& text, int base) {
 }
 
 bool usbSerialName(const std::string& name) {
-  for (const std::string prefix : {"ttyUSB", "ttyACM"}) {
-    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-        name.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(std::array<std::string_view, 2>{"ttyUSB", "ttyACM"}, [&name](std::string_view prefix) {
+    return name.size() > prefix.size() && name.starts_with(prefix) &&
+           name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+  });
 }
 
 // Plain name, or on a multi-channel chip the name of the port's own channel.
@@ -145,16 +145,10 @@ std::string ttyName(Reader& in) {
   return name;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  Reader in(data, size);
-  const fs::path root = scratch() / "sys";
+// Lays out the input's tty entries and their USB devices under `root`, and a plain file for each in
+// the dev folder.
+std::vector<LaidPort> layOutPorts(Reader& in, const fs::path& root) {
   std::error_code ignored;
-  fs::remove_all(scratch(), ignored);
-  fs::create_directories(root / "class" / "tty");
-  fs::create_directories(scratch() / "dev");
-
   std::vector<LaidPort> laid;
   const int ports = in.byte() % 4;
   for (int k = 0; k < ports; ++k) {
@@ -190,6 +184,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     write(scratch() / "dev" / port.name, "not a serial port");
     laid.push_back(port);
   }
+  return laid;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  Reader in(data, size);
+  const fs::path root = scratch() / "sys";
+  std::error_code ignored;
+  fs::remove_all(scratch(), ignored);
+  fs::create_directories(root / "class" / "tty");
+  fs::create_directories(scratch() / "dev");
+
+  const std::vector<LaidPort> laid = layOutPorts(in, root);
 
   // The environment, as a user might leave it.
   const uint8_t env = in.byte();

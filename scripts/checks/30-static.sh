@@ -1,33 +1,55 @@
 #!/usr/bin/env bash
-# Static analysis of the library (src/), the Linux provider (providers/linux/) and the simulator
-# (sim/): clang-tidy with the checks of .clang-tidy, cppcheck with the suppressions of
+# Static analysis of every C and C++ source of the tree: clang-tidy with the checks of .clang-tidy
+# (tests/.clang-tidy relaxes a few for test code), cppcheck with the suppressions of
 # scripts/cppcheck-suppressions.txt. Any finding of either fails the check.
 #
-# Both read the compile commands of the default build (set TARVIK_STATIC_BUILD for another).
+# The translation units are those of two builds' compile commands: the default build (everything
+# but the fuzz targets) and the fuzz preset's (fuzz/ alone; it is configured here if need be, not
+# built). Set TARVIK_STATIC_BUILD or TARVIK_STATIC_FUZZ_BUILD for other build folders.
+# clang-tidy runs one process a file on every core; on two cores the whole takes about 19 minutes
+# (some 165 files, nearly all of it clang-tidy; cppcheck takes seconds).
+#
+# Not analysed: windows/ (its tests) and src/dllmain.cpp, which only the mingw-w64 cross build
+# compiles. clang-tidy can read that build's compile commands when given the cross libstdc++'s
+# include folders, but what it finds there is not fixed yet; scripts/checks/40-windows.sh builds
+# them with -Werror. The library and the fake provider they use are analysed here.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 build=${TARVIK_STATIC_BUILD:-build/default}
+fuzz_build=${TARVIK_STATIC_FUZZ_BUILD:-build/fuzz}
 [ -f "$build/compile_commands.json" ] || cmake --preset default >/dev/null
+[ -f "$fuzz_build/compile_commands.json" ] || cmake --preset fuzz >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Only the translation units of the three analysed folders; tests and fakes are left out.
-python3 - "$build/compile_commands.json" "$work/compile_commands.json" "$root" <<'PY'
+# Each source of the tree once, with the first of its compile commands (a few test sources are
+# compiled into more than one program). Generated sources in the build folders are left out.
+python3 - "$root" "$work/compile_commands.json" "$build/compile_commands.json" \
+  "$fuzz_build/compile_commands.json" <<'PY'
 import json, sys
-source, target, root = sys.argv[1:]
-folders = [root + "/src/", root + "/providers/linux/", root + "/sim/"]
-entries = [e for e in json.load(open(source)) if any(e["file"].startswith(f) for f in folders)]
+root, target, default_commands, fuzz_commands = sys.argv[1:]
+def ours(entry, folders):
+    path = entry["file"]
+    return path.startswith(root + "/") and not path.startswith(root + "/build") \
+        and not path.startswith(root + "/windows/") \
+        and (folders is None or any(path.startswith(root + "/" + f) for f in folders))
+entries, seen = [], set()
+for commands, folders in ((default_commands, None), (fuzz_commands, ["fuzz/"])):
+    for entry in json.load(open(commands)):
+        if ours(entry, folders) and entry["file"] not in seen:
+            seen.add(entry["file"])
+            entries.append(entry)
 # Code generation flags that only gcc knows; clang-tidy's clang would stop at them.
 gcc_only = ["-mtls-dialect=gnu2"]
-for e in entries:
+for entry in entries:
     for flag in gcc_only:
-        e["command"] = e["command"].replace(" " + flag, "")
+        entry["command"] = entry["command"].replace(" " + flag, "")
 json.dump(entries, open(target, "w"), indent=1)
 PY
 mapfile -t files < <(python3 -c 'import json,sys; [print(e["file"]) for e in json.load(open(sys.argv[1]))]' \
-  "$work/compile_commands.json" | sort -u)
+  "$work/compile_commands.json" | sort)
 if [ ${#files[@]} -eq 0 ]; then
   echo "no sources to analyse in $build/compile_commands.json"
   exit 1
@@ -36,20 +58,27 @@ echo "analysing ${#files[@]} files"
 
 status=0
 echo "-- clang-tidy"
-if ! printf '%s\0' "${files[@]}" |
-  xargs -0 -n 4 -P "$(nproc)" clang-tidy --quiet -p "$work" --warnings-as-errors='*' >"$work/tidy.log" 2>&1; then
-  grep -E 'warning:|error:' "$work/tidy.log" | sort -u || cat "$work/tidy.log"
+# One file a process, as many processes as cores; a file's findings are printed together.
+start=$SECONDS
+if ! printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" sh -c \
+  'out=$(clang-tidy --quiet -p "$1" --warnings-as-errors="*" "$2" 2>&1) || { printf "%s\n" "$out"; exit 1; }' \
+  tidy "$work" >"$work/tidy.log"; then
+  grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Error while processing' \
+    "$work/tidy.log" || true
   status=1
 fi
+echo "   $((SECONDS - start)) s"
 
 echo "-- cppcheck"
+start=$SECONDS
 mkdir -p "$work/cppcheck"
 if ! cppcheck --project="$work/compile_commands.json" --cppcheck-build-dir="$work/cppcheck" \
-  --enable=warning,style,performance,portability --std=c++20 --library=posix --inline-suppr \
+  --enable=warning,style,performance,portability --std=c++20 --library=posix --library=googletest --inline-suppr \
   --suppressions-list=scripts/cppcheck-suppressions.txt --quiet --error-exitcode=1 \
   --template='{file}:{line}: {severity} [{id}] {message}' -j "$(nproc)"; then
   status=1
 fi
+echo "   $((SECONDS - start)) s"
 
 [ $status -eq 0 ] && echo "clang-tidy and cppcheck: no findings"
 exit $status

@@ -2,7 +2,9 @@
 # The Python module tarvik (python/): strict typing and style, its tests against the simulator
 # through our Linux provider and against the fake provider for the failure paths, and an install
 # with pip from the tree into a virtual environment, used from there. Debian's own Python runs
-# it all, whatever else is first on PATH; no package index is needed.
+# it all, whatever else is first on PATH; no package index is needed. The project's other Python
+# files (the example, bench/ and the fuzz seed writer) get the same typing and style checks, set in
+# mypy.ini and .flake8.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -15,8 +17,8 @@ export TARVIK_BUILD_DIR=$build PYTHONPATH=$root/python PYTHONDONTWRITEBYTECODE=1
 echo "-- mypy --strict, flake8"
 # Two runs, as each test folder has a conftest.py of its own.
 (cd python && MYPYPATH=tests "$python" -m mypy --strict tarvik tests/sim && MYPYPATH=tests:tests/fake "$python" -m mypy --strict tests/fake)
-"$python" -m mypy --strict examples/python
-"$python" -m flake8 --max-line-length 120 python examples/python
+"$python" -m mypy examples/python bench/*.py fuzz/*.py
+"$python" -m flake8 python examples/python bench fuzz
 
 echo "-- tests against the simulator"
 "$python" -m pytest -q -p no:cacheprovider python/tests/sim

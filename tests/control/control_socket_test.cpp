@@ -48,7 +48,8 @@ class Client {
     }
   }
   bool all_sent() const { return pending_.empty(); }
-  void shut_sending() { ::shutdown(fd_, SHUT_WR); }
+  // Not const: it ends the sending half of the connection this object is.
+  void shut_sending() { ::shutdown(fd_, SHUT_WR); }  // NOLINT(readability-make-member-function-const)
 
   /// Takes in what has arrived; true once the server has closed its side.
   bool receive() {

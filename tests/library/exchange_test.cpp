@@ -3,6 +3,7 @@
 // commands share it (failures_test.cpp runs the main failures through all of them).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 
 #include "support/driver_log.h"
@@ -26,7 +27,7 @@ Bytes with(Bytes frame, size_t index, uint8_t value, bool resealed) {
 }
 
 Bytes firstBytes(const Bytes& frame, size_t count) {
-  return Bytes(frame.begin(), frame.begin() + count);
+  return Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 const char* const kChecksumError = "** ERROR ** in TarvikBuffTxRX() - CheckSum Error\n";

@@ -249,8 +249,8 @@ TEST_F(Threads, OpenAndCloseNeverCutARunningExchange) {
   }
   // Had a close come between a command's handle check and its driver calls, or between its
   // write and its read, the fake would have answered FT_INVALID_HANDLE.
-  for (const FakeD2xxCall& call : driverCalls()) {
-    ASSERT_NE(call.status, uint32_t{FT_INVALID_HANDLE}) << fake_d2xx_call_name(call.call);
+  for (const FakeD2xxCall& logged : driverCalls()) {
+    ASSERT_NE(logged.status, uint32_t{FT_INVALID_HANDLE}) << fake_d2xx_call_name(logged.call);
   }
 }
 

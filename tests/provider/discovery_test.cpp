@@ -96,7 +96,11 @@ class OpenByName : public Discovery {
     sysfs_.add_device_node("ttyUSB0", peer_.port_path());
   }
 
-  FT_STATUS open(uint32_t flags, std::string name, FT_HANDLE* handle) { return FT_OpenEx(name.data(), flags, handle); }
+  // The name is a copy: FT_OpenEx takes a buffer it may write.
+  // cppcheck-suppress passedByValue
+  FT_STATUS openBy(uint32_t flags, std::string name, FT_HANDLE* handle) {
+    return FT_OpenEx(name.data(), flags, handle);
+  }
 
   PtyPeer peer_;
   ScopedEnv sys_{"TARVIK_D2XX_SYSFS_ROOT", sysfs_.root()};
@@ -106,7 +110,7 @@ class OpenByName : public Discovery {
 
 TEST_F(OpenByName, OpensTheMatchingPortAndLowersItsLatencyTimer) {
   FT_HANDLE handle = nullptr;
-  ASSERT_EQ(open(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_OK);
+  ASSERT_EQ(openBy(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_OK);
   EXPECT_EQ(read_file(board_port_ / "latency_timer"), "1\n");
 
   // The handle reaches the port behind the node: what the peer sends arrives.
@@ -122,7 +126,7 @@ TEST_F(OpenByName, OpensTheMatchingPortAndLowersItsLatencyTimer) {
 
 TEST_F(OpenByName, LatencyTimerIsSetToWhatTheHostAsksWithinD2xxRange) {
   FT_HANDLE handle = nullptr;
-  ASSERT_EQ(open(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_OK);
+  ASSERT_EQ(openBy(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_OK);
   for (const uint8_t ms : {uint8_t{2}, uint8_t{16}, uint8_t{255}}) {
     SCOPED_TRACE(std::to_string(ms) + " ms");
     EXPECT_EQ(FT_SetLatencyTimer(handle, ms), FT_OK);
@@ -154,7 +158,7 @@ TEST_F(OpenByName, RefusesWhatFindsNoneOrSeveralPorts) {
   for (const Case& c : cases) {
     SCOPED_TRACE("flags " + std::to_string(c.flags) + " \"" + c.name + "\"");
     FT_HANDLE handle = nullptr;
-    EXPECT_EQ(open(c.flags, c.name, &handle), c.status);
+    EXPECT_EQ(openBy(c.flags, c.name, &handle), c.status);
     EXPECT_EQ(handle, nullptr);
   }
 }
@@ -165,7 +169,7 @@ TEST_F(OpenByName, SeveralBoardsAreListedWithTheirSerialNumbersWithoutTheDebugVa
   ScopedEnv no_debug("TARVIK_D2XX_DEBUG", std::nullopt);
   FT_HANDLE handle = nullptr;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(open(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_INVALID_PARAMETER);
+  EXPECT_EQ(openBy(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_INVALID_PARAMETER);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(handle, nullptr);
   const std::string dev = sysfs_.dev_root();
@@ -177,12 +181,12 @@ TEST_F(OpenByName, PortNamedInTheEnvironmentIsOpenedWithoutSearching) {
   FT_HANDLE handle = nullptr;
   {
     ScopedEnv port("TARVIK_D2XX_PORT", peer_.port_path());
-    ASSERT_EQ(open(FT_OPEN_BY_DESCRIPTION, "No Such Board", &handle), FT_OK);
+    ASSERT_EQ(openBy(FT_OPEN_BY_DESCRIPTION, "No Such Board", &handle), FT_OK);
   }
   EXPECT_EQ(FT_Close(handle), FT_OK);
 
   ScopedEnv missing("TARVIK_D2XX_PORT", sysfs_.dev_root() + "/ttyUSB99");
-  EXPECT_EQ(open(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(openBy(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_DEVICE_NOT_FOUND);
 }
 
 }  // namespace

@@ -118,11 +118,11 @@ TEST(GoneDevice, FailsEveryCallAtOnceUntilClosed) {
 }
 
 TEST_F(Unplug, ReadWaitingForABoardEndsWhenItGoes) {
-  uint8_t buffer[8];
   uint32_t received = 99;
   const int64_t start = now_ns();
   FT_STATUS status;
   {
+    uint8_t buffer[8];
     std::thread unplug([this] {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the read start waiting first
       peer_.vanish();

@@ -163,11 +163,11 @@ TEST_F(ReadWrite, SignalsDuringAReadNeitherEndNorStretchIt) {
   ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
   const pthread_t reader = pthread_self();
 
-  uint8_t buffer[4];
   uint32_t received = 99;
   const int64_t start = now_ns();
   FT_STATUS status;
   {
+    uint8_t buffer[4];
     Every interrupter(100ms, 5, [reader](int) { pthread_kill(reader, SIGUSR1); });
     status = FT_Read(handle(), buffer, sizeof buffer, &received);
   }

@@ -32,7 +32,7 @@ bool writes(int32_t getSetValue) {
 }
 
 // A successful call writes exactly these outputs and nothing else.
-auto exactly(std::function<void(OutputBlock&)> fill) {
+auto exactly(const std::function<void(OutputBlock&)>& fill) {
   return [fill](const OutputBlock& before, const OutputBlock& after) {
     OutputBlock expected = before;
     fill(expected);
@@ -237,7 +237,8 @@ SoakCall randomCall(Rng& rng, const SimulatedBoard& board) {
                 return WD_GetIpAddresses(h, selector, o.bytes[0], o.bytes[1], o.bytes[2], selector);
               },
               exactly([=](OutputBlock& e) {
-                for (int k = 0; k < 3; ++k) std::copy(set.begin() + 4 * k, set.begin() + 4 * k + 4, e.bytes[k]);
+                for (std::ptrdiff_t k = 0; k < 3; ++k)
+                  std::copy(set.begin() + 4 * k, set.begin() + 4 * k + 4, e.bytes[k]);
               }),
               noChange};
     }

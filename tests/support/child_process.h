@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarvik_test {
@@ -263,7 +264,7 @@ inline int ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
       return status;
     }
     if (std::chrono::steady_clock::now() >= end) return -1;
-    ::usleep(10'000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

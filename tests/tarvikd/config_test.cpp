@@ -18,7 +18,7 @@ class ConfigFile {
     std::ofstream(path_) << text;
   }
   ~ConfigFile() { std::filesystem::remove(path_); }
-  const std::string path() const { return path_.string(); }
+  std::string path() const { return path_.string(); }
 
  private:
   std::filesystem::path path_;

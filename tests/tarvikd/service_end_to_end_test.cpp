@@ -54,7 +54,7 @@ TEST(TarvikdService, SendsNothingOnceACheckFailsAndTheBoardFires) {
   const std::string sick = (scratch / "sick").string();
   Tarvikd service(scratch, config_for(board, scratch, "check-command = test ! -e " + sick + "\n"));
   ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
-  std::ofstream{sick};
+  std::ofstream(sick).close();
   const std::optional<double> failed = service.wait_for_log("holding back", kPatience);
   ASSERT_TRUE(failed) << service.log();
   const std::optional<double> fired = wait_for_event(board.events(), "fired", 0, kPatience);
@@ -74,7 +74,7 @@ TEST(TarvikdService, ARepairCommandThatSucceedsForgivesTheFailure) {
                                       "check-command = test ! -e " + sick + "\nrepair-command = rm " + sick + "\n"));
   const std::optional<double> armed = wait_for_event(board.events(), "armed", 0, kPatience);
   ASSERT_TRUE(armed) << service.log();
-  std::ofstream{sick};
+  std::ofstream(sick).close();
   ASSERT_TRUE(service.wait_for_log("repair-command succeeded", kPatience)) << service.log();
   sleep_s(2 * kTimeout);
   EXPECT_TRUE(events_named(read_events(board.events()), "fired").empty()) << service.log();
@@ -141,7 +141,7 @@ TEST(TarvikdService, AHangingCheckDelaysNoTickleUntilItsTimeOutEndsIt) {
       scratch,
       config_for(board, scratch, "check-command = test ! -e " + hang + " || exec sleep 60\ncheck-timeout = 1.5\n"));
   ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
-  std::ofstream{hang};
+  std::ofstream(hang).close();
   const double hung = monotonic_now();
   const std::optional<double> failed = service.wait_for_log("did not finish within 1.5 s", kPatience);
   ASSERT_TRUE(failed) << service.log();
@@ -252,7 +252,7 @@ TEST(TarvikdService, TicklesThroughFailureGraceAndThenHoldsBack) {
   const std::string sick = (scratch / "sick").string();
   Tarvikd service(scratch, config_for(board, scratch, "check-command = test ! -e " + sick + "\nfailure-grace = 1.5\n"));
   ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
-  std::ofstream{sick};
+  std::ofstream(sick).close();
   const std::optional<double> failed = service.wait_for_log(": fails: exited with status 1", kPatience);
   ASSERT_TRUE(failed) << service.log();
   const std::optional<double> held = service.wait_for_log("holding back", kPatience);
@@ -271,7 +271,8 @@ TEST(TarvikdProgram, CheckConfigAndABadFileExitWithTheirStatus) {
     const std::string out = (scratch / "out").string();
     const std::string command =
         std::string(TARVIKD_PATH) + " --config " + config + " " + options + " >" + out + " 2>&1";
-    const int status = std::system(command.c_str());
+    // The shell puts both streams into one file, in the order they were written.
+    const int status = std::system(command.c_str());  // NOLINT(cert-env33-c): a command line of the test's own
     return std::make_pair(WEXITSTATUS(status), read_text(out));
   };
   const auto good = run("interval = 2\n", "--check-config");

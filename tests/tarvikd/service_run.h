@@ -100,7 +100,7 @@ inline std::optional<double> wait_for_event(const std::filesystem::path& path, c
 /// where tarvikd looks for it.
 class Board {
  public:
-  Board(const Scratch& scratch, const std::string& events = "events")
+  explicit Board(const Scratch& scratch, const std::string& events = "events")
       : link_(scratch / "board"),
         events_(scratch / events),
         sim_(std::make_unique<tarvik_test::SimProcess>(

@@ -44,7 +44,11 @@ bool reset_count_reads(const json& args) {
 
 WD_STATUS device_info(WD_HANDLE board, const json&, json& outputs) {
   // The two flags outputs receive bits by OR: they start clear.
-  std::int32_t flags_a = 0, info_byte = 0, info_word = 0, info_signed_word = 0, flags_b = 0;
+  std::int32_t flags_a = 0;
+  std::int32_t info_byte = 0;
+  std::int32_t info_word = 0;
+  std::int32_t info_signed_word = 0;
+  std::int32_t flags_b = 0;
   const WD_STATUS status = WD_GetDeviceInfo(board, &flags_a, &info_byte, &info_word, &info_signed_word, &flags_b);
   if (status == WD_OK) outputs = json::array({flags_a, info_byte, info_word, info_signed_word, flags_b});
   return status;
@@ -58,7 +62,9 @@ WD_STATUS mac_address(WD_HANDLE board, const json&, json& outputs) {
 }
 
 WD_STATUS temp_tickle(WD_HANDLE board, const json&, json& outputs) {
-  std::int32_t temperature = 0, tickle = 0, extra = 0;
+  std::int32_t temperature = 0;
+  std::int32_t tickle = 0;
+  std::int32_t extra = 0;
   const WD_STATUS status = WD_GetTempTickle(board, &temperature, &tickle, &extra);
   if (status == WD_OK) outputs = json::array({temperature, tickle, extra});
   return status;
@@ -74,7 +80,8 @@ WD_STATUS set_power_on_delays(WD_HANDLE board, const json& args, json& outputs) 
 }
 
 WD_STATUS get_power_on_delays(WD_HANDLE board, const json&, json& outputs) {
-  std::int32_t delay1 = 0, delay2 = 0;
+  std::int32_t delay1 = 0;
+  std::int32_t delay2 = 0;
   const WD_STATUS status = WD_GetPowerOnDlyTimes(board, &delay1, &delay2);
   if (status == WD_OK) outputs = json::array({delay1, delay2});
   return status;
@@ -114,7 +121,8 @@ WD_STATUS pc_reset(WD_HANDLE board, const json& args, json& outputs) {
 }
 
 WD_STATUS inputs(WD_HANDLE board, const json& args, json& outputs) {
-  std::int32_t analog = 0, digital = 0;
+  std::int32_t analog = 0;
+  std::int32_t digital = 0;
   const WD_STATUS status = WD_GetAnalogDigitalIn(board, &analog, &digital, integer(args, 0));
   if (status == WD_OK) outputs = json::array({analog, digital});
   return status;
@@ -141,7 +149,8 @@ WD_STATUS set_buzzer(WD_HANDLE board, const json& args, json& outputs) {
 }
 
 WD_STATUS get_buzzer(WD_HANDLE board, const json&, json& outputs) {
-  std::int32_t reply0 = 0, reply1 = 0;
+  std::int32_t reply0 = 0;
+  std::int32_t reply1 = 0;
   const WD_STATUS status = WD_GetBuzzer(board, &reply0, &reply1);
   if (status == WD_OK) outputs = json::array({reply0, reply1});
   return status;
@@ -163,7 +172,8 @@ WD_STATUS user_code(WD_HANDLE board, const json& args, json& outputs) {
 }
 
 WD_STATUS usb_suspend(WD_HANDLE board, const json& args, json& outputs) {
-  std::int32_t reply0 = 0, reply1 = 0;
+  std::int32_t reply0 = 0;
+  std::int32_t reply1 = 0;
   const WD_STATUS status = WD_GetSetUsbSuspendMode(board, integer(args, 0), integer(args, 1), &reply0, &reply1);
   if (status == WD_OK) outputs = json::array({reply0, reply1});
   return status;
@@ -178,8 +188,9 @@ WD_STATUS ether_allowed(WD_HANDLE board, const json& args, json& outputs) {
 }
 
 WD_STATUS set_ip_addresses(WD_HANDLE board, const json& args, json& outputs) {
-  const std::array<std::uint8_t, 4> address1 = bytes<4>(args, 1), address2 = bytes<4>(args, 2),
-                                    address3 = bytes<4>(args, 3);
+  const std::array<std::uint8_t, 4> address1 = bytes<4>(args, 1);
+  const std::array<std::uint8_t, 4> address2 = bytes<4>(args, 2);
+  const std::array<std::uint8_t, 4> address3 = bytes<4>(args, 3);
   const WD_STATUS status =
       WD_SetIpAddresses(board, integer(args, 0), address1.data(), address2.data(), address3.data(), integer(args, 4));
   if (status == WD_OK) outputs = json::array();
@@ -187,7 +198,9 @@ WD_STATUS set_ip_addresses(WD_HANDLE board, const json& args, json& outputs) {
 }
 
 WD_STATUS get_ip_addresses(WD_HANDLE board, const json& args, json& outputs) {
-  std::array<std::uint8_t, 4> address1{}, address2{}, address3{};
+  std::array<std::uint8_t, 4> address1{};
+  std::array<std::uint8_t, 4> address2{};
+  std::array<std::uint8_t, 4> address3{};
   const WD_STATUS status =
       WD_GetIpAddresses(board, integer(args, 0), address1.data(), address2.data(), address3.data(), integer(args, 1));
   if (status == WD_OK) outputs = json::array({bytes_value(address1), bytes_value(address2), bytes_value(address3)});

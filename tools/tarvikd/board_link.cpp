@@ -6,7 +6,7 @@
 
 namespace tarvikd {
 
-std::string BoardLink::failure(const char* call, WD_STATUS status) const {
+std::string BoardLink::failure(const char* call, WD_STATUS status) {
   char error_text[WD_MESSAGE_SIZE] = {};
   char info_text[WD_MESSAGE_SIZE] = {};
   WD_GetErrorInfoMsg(error_text, info_text);
@@ -27,14 +27,14 @@ std::string BoardLink::open(const Config& config) {
   close();
   // The Linux provider opens the port named here instead of searching by description.
   if (!config.port.empty()) ::setenv("TARVIK_D2XX_PORT", config.port.c_str(), 1);
-  WD_HANDLE handle = nullptr;
-  const WD_STATUS opened = WD_Open(&handle);
+  WD_HANDLE opened_handle = nullptr;
+  const WD_STATUS opened = WD_Open(&opened_handle);
   if (opened != WD_OK) {
     std::string why = failure("WD_Open", opened);
-    if (opened == WD_ERR_COMM_INIT) WD_Close(handle);
+    if (opened == WD_ERR_COMM_INIT) WD_Close(opened_handle);
     return why;
   }
-  handle_ = handle;
+  handle_ = opened_handle;
   char error_text[WD_MESSAGE_SIZE] = {};
   char info_text[WD_MESSAGE_SIZE] = {};
   WD_GetErrorInfoMsg(error_text, info_text);
@@ -52,7 +52,10 @@ std::string BoardLink::connect_and_arm(const Config& config) {
   if (WD_STATUS s = WD_SetWdogTimes(handle_, config.watchdog_timeout_s, config.rearm_time_s, 0); s != WD_OK) {
     return give_up("WD_SetWdogTimes", s);
   }
-  int32_t timeout = 0, rearm = 0, left = 0, uptime = 0;
+  int32_t timeout = 0;
+  int32_t rearm = 0;
+  int32_t left = 0;
+  int32_t uptime = 0;
   if (WD_STATUS s = WD_GetWdogTimes(handle_, &timeout, &rearm, &left, &uptime); s != WD_OK) {
     return give_up("WD_GetWdogTimes", s);
   }
@@ -71,7 +74,9 @@ std::string BoardLink::connect_and_arm(const Config& config) {
 }
 
 std::optional<std::string> BoardLink::tickle(int& temperature) {
-  int32_t reading = 0, tickled = 0, since_ms = 0;
+  int32_t reading = 0;
+  int32_t tickled = 0;
+  int32_t since_ms = 0;
   const WD_STATUS status = WD_GetTempTickle(handle_, &reading, &tickled, &since_ms);
   if (status != WD_OK) return failure("WD_GetTempTickle", status);
   temperature = reading;

@@ -35,7 +35,7 @@ class BoardLink {
   void close();
 
  private:
-  std::string failure(const char* call, WD_STATUS status) const;
+  static std::string failure(const char* call, WD_STATUS status);
 
   WD_HANDLE handle_ = nullptr;
   std::string driver_version_line_;

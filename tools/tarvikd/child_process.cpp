@@ -13,8 +13,6 @@
 #include <stdexcept>
 #include <vector>
 
-extern char** environ;
-
 namespace tarvikd {
 namespace {
 
@@ -72,7 +70,8 @@ ChildProcess::~ChildProcess() {
   if (pidfd_ >= 0) ::close(pidfd_);
 }
 
-void ChildProcess::kill_group() {
+// Not const: it ends the process this object stands for.
+void ChildProcess::kill_group() {  // NOLINT(readability-make-member-function-const)
   if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
 }
 

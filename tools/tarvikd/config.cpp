@@ -194,10 +194,14 @@ std::vector<Setting> read_config_file(const std::string& path) {
     const std::string origin = path + ":" + std::to_string(number);
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos) {
+      // Built once, on the way out of the loop.
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
       throw ConfigError(origin + ": \"" + text + "\" is not a key = value line");
     }
     const std::string key = trim(text.substr(0, equals));
     if (find_key(key) == nullptr) {
+      // Built once, on the way out of the loop.
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
       throw ConfigError(origin + ": unknown key \"" + key + "\"; the keys are " + key_list());
     }
     settings.push_back({key, trim(text.substr(equals + 1)), origin});

@@ -3,10 +3,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "log.h"
 
@@ -65,8 +69,13 @@ std::optional<std::string> memory_problem(const std::string& meminfo, std::uint6
   std::istringstream in(meminfo);
   std::string line;
   while (std::getline(in, line)) {
-    unsigned long long kib = 0;
-    if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kib) != 1) continue;
+    constexpr std::string_view kField = "MemAvailable:";
+    if (!line.starts_with(kField)) continue;
+    const char* first = line.data() + kField.size();
+    const char* const last = line.data() + line.size();
+    while (first != last && std::isspace(static_cast<unsigned char>(*first))) ++first;
+    std::uint64_t kib = 0;
+    if (std::from_chars(first, last, kib).ec != std::errc{}) continue;
     const std::uint64_t available = kib * 1024;
     if (available >= min_bytes) return std::nullopt;
     return "available memory is " + std::to_string(available) + " bytes, less than min-available-memory " +
@@ -179,17 +188,11 @@ std::optional<Clock::time_point> HealthChecks::next_deadline() const {
 }
 
 bool HealthChecks::healthy() const {
-  for (const CheckState& state : states_) {
-    if (state.passing != true) return false;
-  }
-  return true;
+  return std::ranges::all_of(states_, [](const CheckState& state) { return state.passing == true; });
 }
 
 bool HealthChecks::all_known() const {
-  for (const CheckState& state : states_) {
-    if (!state.passing) return false;
-  }
-  return true;
+  return std::ranges::all_of(states_, [](const CheckState& state) { return state.passing.has_value(); });
 }
 
 const CheckState* HealthChecks::failing() const {

@@ -5,19 +5,32 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace tarvikd {
+namespace {
+
+// The whole text as a decimal number; nothing for an unset or malformed variable.
+std::optional<long long> decimal(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  const char* const end = text + std::strlen(text);
+  long long value = 0;
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc{} || stop != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
 
 Notifier::Notifier() {
   const char* socket_path = std::getenv("NOTIFY_SOCKET");
-  const char* watchdog_usec = std::getenv("WATCHDOG_USEC");
+  const std::optional<long long> watchdog_usec = decimal(std::getenv("WATCHDOG_USEC"));
   const char* watchdog_pid = std::getenv("WATCHDOG_PID");
-  const bool watchdog_for_us = watchdog_pid == nullptr || std::atol(watchdog_pid) == ::getpid();
-  if (watchdog_usec != nullptr && watchdog_for_us && std::atoll(watchdog_usec) > 0) {
-    watchdog_ = std::chrono::microseconds(std::atoll(watchdog_usec));
-  }
+  const bool watchdog_for_us = watchdog_pid == nullptr || decimal(watchdog_pid) == ::getpid();
+  if (watchdog_usec && watchdog_for_us && *watchdog_usec > 0) watchdog_ = std::chrono::microseconds(*watchdog_usec);
   if (socket_path != nullptr && (socket_path[0] == '/' || socket_path[0] == '@')) {
     path_ = socket_path;
     fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);

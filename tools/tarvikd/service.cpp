@@ -135,7 +135,8 @@ void Service::publish_state() {
   notifier_.status(state);
 }
 
-void Service::apply_realtime() {
+// Not const: it changes the scheduling and the memory locking of the service's process.
+void Service::apply_realtime() {  // NOLINT(readability-make-member-function-const)
   if (!config_.realtime) {
     // A reload that turns realtime off.
     ::munlockall();
