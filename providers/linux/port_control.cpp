@@ -15,7 +15,6 @@ namespace {
 
 FT_STATUS change_line(Port& port, const LineSettings& wanted, FT_STATUS refused) {
   const LineApplied applied = apply_line_settings(port.fd, wanted);
-  port.read_minimum = 0;
   if (applied.error == EINVAL) return refused;
   if (applied.error != 0) return io_failure(port, applied.error);
   if (!baud_close_enough(wanted.baud, applied.actual_baud)) {

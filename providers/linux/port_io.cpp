@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "deadline.h"
-#include "termios2_line.h"
+#include "line_settings.h"
 
 namespace tarvik::provider {
 
@@ -16,8 +16,6 @@ namespace {
 
 // Keeps every count well inside ssize_t, also where that is 32 bits wide.
 constexpr uint32_t kMostPerCall = 1u << 30;
-// VMIN is one byte wide.
-constexpr uint32_t kLargestReadMinimum = 255;
 
 enum class Wait { ready, again, timed_out, hung_up, failed };
 
@@ -70,26 +68,44 @@ FT_STATUS failure(Port& port, Moved moved, int error) {
   return io_failure(port, moved == Moved::failed ? error : EIO);
 }
 
-// Raises VMIN to the bytes still missing, so that the wait below wakes once they are all in.
-int wait_for_all_of(Port& port, uint32_t missing) {
-  const auto wanted = static_cast<uint8_t>(std::min(missing, kLargestReadMinimum));
-  if (port.read_minimum == wanted) return 0;
-  const int error = set_read_minimum(port.fd, wanted);
-  port.read_minimum = error == 0 ? wanted : 0;
-  return error;
+// Whether the bytes read so far took at least the line's time to come since the read began: then the
+// far end is a line, and the bytes still missing cannot come faster than it carries them. A peer on
+// a pseudo-terminal that hands over a reply in parts at once is none, and is never slept through.
+bool came_at_line_speed(int64_t elapsed_ns, uint32_t received, int64_t character_ns) {
+  return elapsed_ns >= int64_t{received} * character_ns;
+}
+
+// A tty wakes a waiting reader at every byte, or USB packet, that comes in, whatever VMIN says;
+// a thread asleep off its wait queue is not woken. Everything queued has just been read, so the
+// bytes still missing had not all left the wire when the wait woke: the first of them may be
+// finishing, each further one takes a character time at least. Sleeping through that much, less a
+// sixteenth for a board whose clock runs fast, ends before the last byte can be in, so the wait
+// that follows still wakes when it comes. 0 when a sleep would save no wake-up.
+int64_t earliest_end_of_reply_ns(int64_t now_ns, uint32_t missing, int64_t character_ns) {
+  constexpr uint32_t kShortestSleepCharacters = 2;  // a sleep costs a wake-up of its own
+  if (missing <= kShortestSleepCharacters) return 0;
+  return now_ns + int64_t{missing - 1} * character_ns * 15 / 16;
+}
+
+void sleep_until(int64_t at_ns) {
+  constexpr int64_t kNsPerSecond = 1'000'000'000;
+  const timespec at{static_cast<time_t>(at_ns / kNsPerSecond), static_cast<long>(at_ns % kNsPerSecond)};
+  // A signal cuts the sleep short, which costs one early wake-up and nothing else.
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
 }
 
 }  // namespace
 
-// Waits first and reads once the whole reply is in: a board answers after the request, so a read
-// straight away would find nothing, and with VMIN at the missing count the wait ends once, not at
-// every byte. What a time-out or a hang-up leaves short is still read and counted.
+// Waits first, since a board answers after the request and a read straight away would find nothing,
+// then reads what came, and sleeps through the wire time of what is still missing before it waits
+// for the rest. What a time-out or a hang-up leaves short is still read and counted.
 FT_STATUS read_port(Port& port, uint8_t* buffer, uint32_t length, uint32_t* received) {
-  const Deadline deadline = deadline_after(monotonic_now_ns(), port.read_timeout_ms);
+  const int64_t started_ns = monotonic_now_ns();
+  const Deadline deadline = deadline_after(started_ns, port.read_timeout_ms);
+  const int64_t character_ns = character_time_ns(port.line);
   const auto transfer = [&](uint32_t offset, uint32_t count) { return read(port.fd, buffer + offset, count); };
   *received = 0;
   while (*received < length) {
-    if (const int error = wait_for_all_of(port, length - *received); error != 0) return io_failure(port, error);
     int error = 0;
     switch (wait_for(port.fd, POLLIN, deadline, &error)) {
       case Wait::ready:
@@ -107,7 +123,17 @@ FT_STATUS read_port(Port& port, uint8_t* buffer, uint32_t length, uint32_t* rece
       case Wait::failed:
         return io_failure(port, error);
     }
-    const Moved moved = move_once(length, received, &error, transfer);
+    Moved moved = move_once(length, received, &error, transfer);
+    if (moved == Moved::hung_up || moved == Moved::failed) return failure(port, moved, error);
+    if (*received == length) break;
+    const int64_t now_ns = monotonic_now_ns();
+    if (!came_at_line_speed(now_ns - started_ns, *received, character_ns)) continue;
+    int64_t wake_ns = earliest_end_of_reply_ns(now_ns, length - *received, character_ns);
+    if (wake_ns == 0) continue;
+    if (!deadline.unlimited) wake_ns = std::min(wake_ns, deadline.at_ns);
+    sleep_until(wake_ns);
+    // What came during the sleep came at any time in it; read now, the next wait wakes at a new arrival.
+    moved = move_once(length, received, &error, transfer);
     if (moved == Moved::hung_up || moved == Moved::failed) return failure(port, moved, error);
   }
   return FT_OK;
