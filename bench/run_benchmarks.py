@@ -23,7 +23,7 @@ from board_frames import COMMANDS as BASELINE_COMMANDS, reply_bytes, request_fra
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The commands the C and Python baselines also exchange.
 REPRESENTATIVE = list(BASELINE_COMMANDS)
-ROUNDS = 15  # the fast end-to-end runs alternate between our stack and the baselines this many times
+ROUNDS = 30  # the fast end-to-end runs alternate between our stack and the baselines this many times
 FAST_CALLS = 1000
 PACED_CALLS = 200  # enough for the 90th percentile to mean something
 PACED_WARMUP = 2
@@ -188,17 +188,21 @@ def instructions(build, results):
 
 
 def fast_end_to_end(build, results, commands):
+    """Each round runs, per command, our stack and the two C loops one right after another, the one that goes
+    first turning from round to round: a round's ratio compares runs that met the same load on the machine."""
     print("end to end, simulator answering at once, against the C loop and pyserial", flush=True)
     ours, plain, purging, python = [], [], [], []
     with server([build.simulator]) as port:
+        runs = [
+            (ours, lambda name: end_to_end(build, port, [name], FAST_CALLS)),
+            (plain, lambda name: termios_loop(build, port, name, FAST_CALLS)),
+            (purging, lambda name: termios_loop(build, port, name, FAST_CALLS, purge=True)),
+        ]
         for round_number in range(ROUNDS):
-            for row in end_to_end(build, port, REPRESENTATIVE, FAST_CALLS):
-                ours.append(dict(row, round=round_number))
             for name in REPRESENTATIVE:
-                for row in termios_loop(build, port, name, FAST_CALLS):
-                    plain.append(dict(row, round=round_number))
-                for row in termios_loop(build, port, name, FAST_CALLS, purge=True):
-                    purging.append(dict(row, round=round_number))
+                turn = round_number % len(runs)
+                for rows, run in runs[turn:] + runs[:turn]:
+                    rows.extend(dict(row, round=round_number) for row in run(name))
             for row in pyserial(port, REPRESENTATIVE, FAST_CALLS):
                 python.append(dict(row, round=round_number))
         every = end_to_end(build, port, commands, FAST_CALLS // 2)

@@ -2,7 +2,9 @@
 """Measures tarvikd: how late its tickles come against their schedule, the CPU it takes and the
 memory it keeps, against the simulator on a pseudo-terminal.
 
-    tarvikd_bench.py BUILD_DIR RESULTS_DIR REPORT.md
+    tarvikd_bench.py BUILD_DIR RESULTS_DIR REPORT.md PLOT_DIR
+
+The report links its plot (PLOT_DIR/tarvikd-lateness.svg) relative to the page beside PLOT_DIR.
 
 The tickles are timed where the board sees them: the simulator's --events lines carry the
 monotonic time each request arrived. tarvikd's schedule is a fixed grid (start + n * interval),
@@ -23,9 +25,12 @@ import sys
 import tempfile
 import time
 
+import plots
+
 TICKLE_INTERVAL_S = 0.02  # short, for many samples in a short run
 LATENESS_RUN_S = 10
 COST_RUN_S = 30  # at interval = 1, the interval the goal is set for
+GOAL_P99_MS = 5  # loaded, with realtime
 
 
 class Build:
@@ -119,7 +124,7 @@ def measure_lateness(build, realtime, loaded):
             with open(os.path.join(folder, "tarvikd.log")) as log:
                 refused = "realtime:" in log.read()
     return {"realtime": realtime, "loaded": loaded, "tickles": len(late), "median_ms": statistics.median(late),
-            "p99_ms": percentile(late, 0.99), "max_ms": max(late), "realtime_refused": refused}
+            "p99_ms": percentile(late, 0.99), "max_ms": max(late), "realtime_refused": refused, "late_ms": late}
 
 
 def cpu_seconds(pid):
@@ -153,16 +158,23 @@ def measure_cost(build, realtime, extra, label):
             **memory}
 
 
-def report(lateness, costs):
+def run_label(run):
+    realtime = "realtime" + (" (refused)" if run["realtime_refused"] else "") if run["realtime"] else "not realtime"
+    return f"{realtime}, {'every CPU busy' if run['loaded'] else 'idle'}"
+
+
+def report(lateness, costs, plot_link):
     lines = ["## tarvikd", "",
              f"Tickles against their schedule at interval = {TICKLE_INTERVAL_S} s, {LATENESS_RUN_S} s a run, timed "
              "where the simulator receives them; lateness beyond the quickest tickle of the run. Loaded: one busy "
-             f"loop on each of the {os.cpu_count()} CPUs. Goal: 99th percentile under 5 ms loaded with realtime.", "",
+             f"loop on each of the {os.cpu_count()} CPUs. Goal: 99th percentile under "
+             f"{GOAL_P99_MS} ms loaded with realtime (the dotted lines in the plot).", "",
              "| realtime | load | tickles | median | 99th percentile | worst |", "|---|---|---|---|---|---|"]
     for r in lateness:
         note = " (refused)" if r["realtime_refused"] else ""
         lines.append(f"| {'yes' if r['realtime'] else 'no'}{note} | {'every CPU busy' if r['loaded'] else 'idle'} | "
                      f"{r['tickles']} | {r['median_ms']:.3f} ms | {r['p99_ms']:.3f} ms | {r['max_ms']:.3f} ms |")
+    lines += ["", plot_link]
     lines += ["", f"CPU and memory at interval = 1, measured over {COST_RUN_S} s after start-up (CPU from "
               "/proc/PID/schedstat, tarvikd alone, not its check commands). Goals: under 0.1 % of a core, under 4 MiB "
               "resident. Resident counts the pages of the shared C and C++ libraries in full; private is tarvikd's "
@@ -184,8 +196,14 @@ def main():
     lateness = [measure_lateness(build, realtime, loaded) for loaded in (False, True) for realtime in (False, True)]
     with open(os.path.join(results, "tarvikd.json"), "w") as out:
         json.dump({"lateness": lateness, "costs": costs}, out, indent=2)
+    plot_dir = sys.argv[4]
+    os.makedirs(plot_dir, exist_ok=True)
+    plot_name = "tarvikd-lateness.svg"
+    plots.tickle_lateness([(run_label(r), r["late_ms"]) for r in lateness], GOAL_P99_MS,
+                          os.path.join(plot_dir, plot_name))
+    plot_link = f"![{plot_name}]({os.path.basename(os.path.normpath(plot_dir))}/{plot_name})"
     with open(sys.argv[3], "w") as out:
-        out.write(report(lateness, costs))
+        out.write(report(lateness, costs, plot_link))
 
 
 if __name__ == "__main__":
