@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "deadline.h"
+#include "exchange_path.h"
 #include "line_settings.h"
 
 namespace tarvik::provider {
@@ -21,17 +22,24 @@ enum class Wait { ready, again, timed_out, hung_up, failed };
 
 // Waits for the port to become readable or writable, or for the deadline. `again` when a signal
 // or the end of a slice cut the wait short: the caller waits again with the same deadline.
-Wait wait_for(int fd, short events, const Deadline& deadline, int* error) {
+EXCHANGE_PATH Wait wait_for(int fd, short events, const Deadline& deadline, int* error) {
   const int64_t left_ns = wait_left_ns(deadline, monotonic_now_ns());
   if (left_ns == 0) return Wait::timed_out;
   // The kernel lets a poll wake up late by a thousandth of its time-out (0.75 ms for 750 ms);
   // waiting in slices of at most 50 ms keeps that within the 50 us timer slack.
-  constexpr int64_t kLongestSliceNs = 50'000'000;
-  const int64_t slice_ns = left_ns < 0 || left_ns > kLongestSliceNs ? kLongestSliceNs : left_ns;
-  constexpr int64_t kNsPerSecond = 1'000'000'000;
-  const timespec slice{static_cast<time_t>(slice_ns / kNsPerSecond), static_cast<long>(slice_ns % kNsPerSecond)};
+  constexpr int kLongestSliceMs = 50;
+  constexpr int64_t kLongestSliceNs = int64_t{kLongestSliceMs} * 1'000'000;
   pollfd entry{fd, events, 0};
-  const int result = ppoll(&entry, 1, &slice, nullptr);
+  int result = 0;
+  if (left_ns < 0 || left_ns > kLongestSliceNs) {
+    // A whole slice is whole milliseconds, which poll takes; ppoll would also copy back the time
+    // left, which nothing reads.
+    result = poll(&entry, 1, kLongestSliceMs);
+  } else {
+    constexpr int64_t kNsPerSecond = 1'000'000'000;
+    const timespec slice{static_cast<time_t>(left_ns / kNsPerSecond), static_cast<long>(left_ns % kNsPerSecond)};
+    result = ppoll(&entry, 1, &slice, nullptr);
+  }
   if (result < 0) {
     if (errno == EINTR) return Wait::again;
     *error = errno;
@@ -47,7 +55,7 @@ enum class Moved { some, none, hung_up, failed };
 
 // One read or write that does not block: what it moved is added to *moved.
 template <typename Transfer>
-Moved move_once(uint32_t length, uint32_t* moved, int* error, Transfer transfer) {
+EXCHANGE_PATH Moved move_once(uint32_t length, uint32_t* moved, int* error, Transfer transfer) {
   for (;;) {
     const ssize_t n = transfer(*moved, std::min(length - *moved, kMostPerCall));
     if (n > 0) {
@@ -99,7 +107,7 @@ void sleep_until(int64_t at_ns) {
 // Waits first, since a board answers after the request and a read straight away would find nothing,
 // then reads what came, and sleeps through the wire time of what is still missing before it waits
 // for the rest. What a time-out or a hang-up leaves short is still read and counted.
-FT_STATUS read_port(Port& port, uint8_t* buffer, uint32_t length, uint32_t* received) {
+EXCHANGE_PATH FT_STATUS read_port(Port& port, uint8_t* buffer, uint32_t length, uint32_t* received) {
   const int64_t started_ns = monotonic_now_ns();
   const Deadline deadline = deadline_after(started_ns, port.read_timeout_ms);
   const int64_t character_ns = character_time_ns(port.line);
@@ -140,7 +148,7 @@ FT_STATUS read_port(Port& port, uint8_t* buffer, uint32_t length, uint32_t* rece
 }
 
 // Writes first: the kernel nearly always takes a request at once, and waits only while its queue is full.
-FT_STATUS write_port(Port& port, const uint8_t* buffer, uint32_t length, uint32_t* written) {
+EXCHANGE_PATH FT_STATUS write_port(Port& port, const uint8_t* buffer, uint32_t length, uint32_t* written) {
   const Deadline deadline = deadline_after(monotonic_now_ns(), port.write_timeout_ms);
   const auto transfer = [&](uint32_t offset, uint32_t count) { return write(port.fd, buffer + offset, count); };
   *written = 0;
