@@ -308,7 +308,7 @@ class Report:
                         "CPU ratio (ours/C with purge)", "Middle half of the rounds", "Lowest to highest round",
                         "CPU ratio (ours/C)", "Ours: calls/s", "C loop with purge: calls/s"], rows))
         self.add("Per exchange our provider makes the same four system calls as the C loop with the purge: the purge "
-                 "the library asks for (`TCFLSH`), the write, one `ppoll` (the C loop: `poll`) and one read; the C "
+                 "the library asks for (`TCFLSH`), the write, one `poll` and one read; the C "
                  "loop without the purge makes three. Against the loop with the purge the ratio is the library's and "
                  "the provider's own work alone (sections 1 and 2); against the loop without, that and the purge. "
                  "The purge by itself, the C loop with it less the C loop without, costs "
