@@ -475,7 +475,8 @@ class Report:
         self.add("A short reply waits for the next tick: on average half a period, a whole one at worst. Back to "
                  "back, `WD_GetTempTickle`'s 6.5 ms of line take the next whole number of ticks. A long reply goes "
                  "out in pieces at the ticks while it comes in, so only its last piece waits. With the short "
-                 "timer the bridge sends more, smaller packets, and the host wakes at each one.")
+                 "timer the bridge sends more, smaller packets; the provider sleeps through those that come while "
+                 "the reply is still on the wire, so the host's CPU per call depends little on the timer.")
         self.add()
 
     def reproduce(self):
