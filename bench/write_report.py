@@ -307,13 +307,14 @@ class Report:
         self.add(table(["Command", "Ours: CPU µs/call", "C loop with purge: CPU µs/call", "C loop: CPU µs/call",
                         "CPU ratio (ours/C with purge)", "Middle half of the rounds", "Lowest to highest round",
                         "CPU ratio (ours/C)", "Ours: calls/s", "C loop with purge: calls/s"], rows))
+        purge_us = {n: self.cpu_per_call_us(self.fast_purging, n) - self.cpu_per_call_us(self.fast_plain, n)
+                    for n in self.representative[:2]}
         self.add("Per exchange our provider makes the same four system calls as the C loop with the purge: the purge "
                  "the library asks for (`TCFLSH`), the write, one `poll` and one read; the C "
                  "loop without the purge makes three. Against the loop with the purge the ratio is the library's and "
                  "the provider's own work alone (sections 1 and 2); against the loop without, that and the purge. "
                  "The purge by itself, the C loop with it less the C loop without, costs "
-                 + ", ".join(f"{fmt(self.cpu_per_call_us(self.fast_purging, n) - self.cpu_per_call_us(self.fast_plain, n), 2)}"
-                             f" µs for `{n}`" for n in self.representative[:2])
+                 + ", ".join(f"{fmt(us, 2)} µs for `{n}`" for n, us in purge_us.items())
                  + ". In each round the three run one right after another for each command, a different one "
                  "first from round to round; the ratios are the rounds' own, since other work on the machine moves "
                  "a single round's figure a lot, and the tables give their median. CPU per call and calls/s are "
