@@ -80,7 +80,7 @@ FT_STATUS failure(Port& port, Moved moved, int error) {
 // far end is a line, and the bytes still missing cannot come faster than it carries them. A peer on
 // a pseudo-terminal that hands over a reply in parts at once is none, and is never slept through.
 bool came_at_line_speed(int64_t elapsed_ns, uint32_t received, int64_t character_ns) {
-  return elapsed_ns >= int64_t{received} * character_ns;
+  return elapsed_ns / character_ns >= int64_t{received};  // a product could overflow at a very low baud rate
 }
 
 // A tty wakes a waiting reader at every byte, or USB packet, that comes in, whatever VMIN says;
@@ -92,7 +92,11 @@ bool came_at_line_speed(int64_t elapsed_ns, uint32_t received, int64_t character
 int64_t earliest_end_of_reply_ns(int64_t now_ns, uint32_t missing, int64_t character_ns) {
   constexpr uint32_t kShortestSleepCharacters = 2;  // a sleep costs a wake-up of its own
   if (missing <= kShortestSleepCharacters) return 0;
-  return now_ns + int64_t{missing - 1} * character_ns * 15 / 16;
+  // Past this the product could overflow at a very low baud rate; a sleep that long ends at the
+  // time-out anyway, or is still a lower bound without one.
+  constexpr int64_t kLongestSleepCharacters = int64_t{1} << 24;
+  const int64_t characters = std::min(int64_t{missing - 1}, kLongestSleepCharacters);
+  return now_ns + characters * character_ns * 15 / 16;
 }
 
 void sleep_until(int64_t at_ns) {
