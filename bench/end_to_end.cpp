@@ -127,11 +127,15 @@ bool measure(const BoardCall& call, WD_HANDLE board, const Options& options, con
   const double cpuStart = processCpuSeconds();
   const Clock::time_point runStart = Clock::now();
   for (long i = 0; i < options.calls; ++i) {
-    const double pauseCpuStart = processCpuSeconds();
-    const Clock::time_point pauseStart = Clock::now();
-    pauseBeforeCall(options.gapMaxUs);
-    paused += std::chrono::duration<double>(Clock::now() - pauseStart).count();
-    pausedCpu += processCpuSeconds() - pauseCpuStart;
+    // Reading the process's CPU clock is a system call, not a vDSO one: only a run that pauses pays
+    // for it, so that a run without pauses costs what the C loop's does around its calls.
+    if (options.gapMaxUs > 0) {
+      const double pauseCpuStart = processCpuSeconds();
+      const Clock::time_point pauseStart = Clock::now();
+      pauseBeforeCall(options.gapMaxUs);
+      paused += std::chrono::duration<double>(Clock::now() - pauseStart).count();
+      pausedCpu += processCpuSeconds() - pauseCpuStart;
+    }
     const Clock::time_point start = Clock::now();
     if (!callOnce(call, board, options.expect)) return false;
     seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());

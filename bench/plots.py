@@ -54,3 +54,22 @@ def latency_timer(calls_ms: dict[str, list[float]], line_limits_ms: dict[str, fl
         axis.grid(True, linewidth=0.3)
     axes[0][0].legend(fontsize=7)
     save(figure, path)
+
+
+def tickle_lateness(runs: Sequence[tuple[str, list[float]]], goal_p99_ms: float, path: str) -> None:
+    """tarvikd's tickles: the share of them done by a given lateness, one line per run (realtime, load)."""
+    figure, axes = plt.subplots(figsize=(9, 3.6))
+    axes.axvline(goal_p99_ms, color="grey", linestyle=":", linewidth=0.8)
+    axes.axhline(0.99, color="grey", linestyle=":", linewidth=0.8)
+    for label, late_ms in runs:
+        ordered = sorted(late_ms)
+        shares = [(i + 1) / len(ordered) for i in range(len(ordered))]
+        axes.step(ordered, shares, where="post", label=label)
+    # The lateness spans from microseconds to, loaded, milliseconds: a log scale shows both ends.
+    axes.set_xscale("symlog", linthresh=0.01)
+    axes.set_xlabel("lateness beyond the quickest tickle, ms")
+    axes.set_ylabel("share of tickles")
+    axes.grid(True, linewidth=0.3)
+    axes.legend(fontsize=7)
+    axes.set_title("tarvikd's tickles against their schedule")
+    save(figure, path)

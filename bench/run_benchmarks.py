@@ -17,7 +17,7 @@ import shlex
 import signal
 import subprocess
 import sys
-from collections.abc import Iterator
+from collections.abc import Callable, Iterator
 from typing import Any
 
 from board_frames import COMMANDS as BASELINE_COMMANDS, reply_bytes, request_frame
@@ -26,7 +26,7 @@ Row = dict[str, Any]  # one JSON object of a measure
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The commands the C and Python baselines also exchange.
 REPRESENTATIVE = list(BASELINE_COMMANDS)
-ROUNDS = 15  # the fast end-to-end runs alternate between our stack and the baselines this many times
+ROUNDS = 30  # the fast end-to-end runs alternate between our stack and the baselines this many times
 FAST_CALLS = 1000
 PACED_CALLS = 200  # enough for the 90th percentile to mean something
 PACED_WARMUP = 2
@@ -195,20 +195,24 @@ def instructions(build: Build, results: str) -> None:
 
 
 def fast_end_to_end(build: Build, results: str, commands: list[str]) -> None:
+    """Each round runs, per command, our stack and the two C loops one right after another, the one that goes
+    first turning from round to round: a round's ratio compares runs that met the same load on the machine."""
     print("end to end, simulator answering at once, against the C loop and pyserial", flush=True)
     ours: list[Row] = []
     plain: list[Row] = []
     purging: list[Row] = []
     python: list[Row] = []
     with server([build.simulator]) as port:
+        runs: list[tuple[list[Row], Callable[[str], list[Row]]]] = [
+            (ours, lambda name: end_to_end(build, port, [name], FAST_CALLS)),
+            (plain, lambda name: termios_loop(build, port, name, FAST_CALLS)),
+            (purging, lambda name: termios_loop(build, port, name, FAST_CALLS, purge=True)),
+        ]
         for round_number in range(ROUNDS):
-            for row in end_to_end(build, port, REPRESENTATIVE, FAST_CALLS):
-                ours.append(dict(row, round=round_number))
             for name in REPRESENTATIVE:
-                for row in termios_loop(build, port, name, FAST_CALLS):
-                    plain.append(dict(row, round=round_number))
-                for row in termios_loop(build, port, name, FAST_CALLS, purge=True):
-                    purging.append(dict(row, round=round_number))
+                turn = round_number % len(runs)
+                for rows, run in runs[turn:] + runs[:turn]:
+                    rows.extend(dict(row, round=round_number) for row in run(name))
             for row in pyserial(port, REPRESENTATIVE, FAST_CALLS):
                 python.append(dict(row, round=round_number))
         every = end_to_end(build, port, commands, FAST_CALLS // 2)

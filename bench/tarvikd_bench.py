@@ -2,7 +2,9 @@
 """Measures tarvikd: how late its tickles come against their schedule, the CPU it takes and the
 memory it keeps, against the simulator on a pseudo-terminal.
 
-    tarvikd_bench.py BUILD_DIR RESULTS_DIR REPORT.md
+    tarvikd_bench.py BUILD_DIR RESULTS_DIR REPORT.md PLOT_DIR
+
+The report links its plot (PLOT_DIR/tarvikd-lateness.svg) relative to the page beside PLOT_DIR.
 
 The tickles are timed where the board sees them: the simulator's --events lines carry the
 monotonic time each request arrived. tarvikd's schedule is a fixed grid (start + n * interval),
@@ -25,9 +27,12 @@ import time
 from collections.abc import Iterator, Sequence
 from typing import IO, Any
 
+import plots
+
 TICKLE_INTERVAL_S = 0.02  # short, for many samples in a short run
 LATENESS_RUN_S = 10
 COST_RUN_S = 30  # at interval = 1, the interval the goal is set for
+GOAL_P99_MS = 5  # loaded, with realtime
 
 
 class Build:
@@ -124,7 +129,7 @@ def measure_lateness(build: Build, realtime: bool, loaded: bool) -> dict[str, An
             with open(os.path.join(folder, "tarvikd.log")) as log:
                 refused = "realtime:" in log.read()
     return {"realtime": realtime, "loaded": loaded, "tickles": len(late), "median_ms": statistics.median(late),
-            "p99_ms": percentile(late, 0.99), "max_ms": max(late), "realtime_refused": refused}
+            "p99_ms": percentile(late, 0.99), "max_ms": max(late), "realtime_refused": refused, "late_ms": late}
 
 
 def cpu_seconds(pid: int) -> float:
@@ -158,16 +163,23 @@ def measure_cost(build: Build, realtime: bool, extra: Sequence[str], label: str)
             **memory}
 
 
-def report(lateness: list[dict[str, Any]], costs: list[dict[str, Any]]) -> str:
+def run_label(run: dict[str, Any]) -> str:
+    realtime = "realtime" + (" (refused)" if run["realtime_refused"] else "") if run["realtime"] else "not realtime"
+    return f"{realtime}, {'every CPU busy' if run['loaded'] else 'idle'}"
+
+
+def report(lateness: list[dict[str, Any]], costs: list[dict[str, Any]], plot_link: str) -> str:
     lines = ["## tarvikd", "",
              f"Tickles against their schedule at interval = {TICKLE_INTERVAL_S} s, {LATENESS_RUN_S} s a run, timed "
              "where the simulator receives them; lateness beyond the quickest tickle of the run. Loaded: one busy "
-             f"loop on each of the {os.cpu_count()} CPUs. Goal: 99th percentile under 5 ms loaded with realtime.", "",
+             f"loop on each of the {os.cpu_count()} CPUs. Goal: 99th percentile under "
+             f"{GOAL_P99_MS} ms loaded with realtime (the dotted lines in the plot).", "",
              "| realtime | load | tickles | median | 99th percentile | worst |", "|---|---|---|---|---|---|"]
     for r in lateness:
         note = " (refused)" if r["realtime_refused"] else ""
         lines.append(f"| {'yes' if r['realtime'] else 'no'}{note} | {'every CPU busy' if r['loaded'] else 'idle'} | "
                      f"{r['tickles']} | {r['median_ms']:.3f} ms | {r['p99_ms']:.3f} ms | {r['max_ms']:.3f} ms |")
+    lines += ["", plot_link]
     lines += ["", f"CPU and memory at interval = 1, measured over {COST_RUN_S} s after start-up (CPU from "
               "/proc/PID/schedstat, tarvikd alone, not its check commands). Goals: under 0.1 % of a core, under 4 MiB "
               "resident. Resident counts the pages of the shared C and C++ libraries in full; private is tarvikd's "
@@ -189,8 +201,14 @@ def main() -> None:
     lateness = [measure_lateness(build, realtime, loaded) for loaded in (False, True) for realtime in (False, True)]
     with open(os.path.join(results, "tarvikd.json"), "w") as out:
         json.dump({"lateness": lateness, "costs": costs}, out, indent=2)
+    plot_dir = sys.argv[4]
+    os.makedirs(plot_dir, exist_ok=True)
+    plot_name = "tarvikd-lateness.svg"
+    plots.tickle_lateness([(run_label(r), r["late_ms"]) for r in lateness], GOAL_P99_MS,
+                          os.path.join(plot_dir, plot_name))
+    plot_link = f"![{plot_name}]({os.path.basename(os.path.normpath(plot_dir))}/{plot_name})"
     with open(sys.argv[3], "w") as out:
-        out.write(report(lateness, costs))
+        out.write(report(lateness, costs, plot_link))
 
 
 if __name__ == "__main__":

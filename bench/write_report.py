@@ -122,15 +122,24 @@ class Report:
     def ratios(self, rows: list[Row]) -> dict[str, float]:
         return {r["command"]: r["median_s"] / r["line_limit_s"] for r in rows}
 
-    def cpu_ratio(self, command: str, baseline: list[Row] | None = None) -> float:
-        """CPU per call through the library and our provider over the minimal C loop's, unpaced."""
-        baseline = self.fast_plain if baseline is None else baseline
-        return self.cpu_per_call_us(self.fast_ours, command) / self.cpu_per_call_us(baseline, command)
-
     def round_ratios(self, command: str, baseline: list[Row]) -> list[float]:
-        """Ours over the baseline's CPU per call, round by round: how far one round may mislead."""
-        cpu: Callable[[Row], Any] = lambda r: r["cpu_s"] / r["calls"]  # noqa: E731
-        return [a / b for a, b in zip(rounds(self.fast_ours, command, cpu), rounds(baseline, command, cpu))]
+        """Ours over the baseline's CPU per call, in each round: the two ran one right after the other."""
+        def cpu(row: Row) -> float:
+            return float(row["cpu_s"]) / float(row["calls"])
+        theirs = {r["round"]: cpu(r) for r in baseline if r["command"] == command}
+        return [cpu(r) / theirs[r["round"]] for r in self.fast_ours
+                if r["command"] == command and r["round"] in theirs]
+
+    def cpu_ratio(self, command: str, baseline: list[Row] | None = None) -> float:
+        """CPU per call through the library and our provider over the minimal C loop's, unpaced: the median of
+        the rounds' ratios."""
+        return median(self.round_ratios(command, self.fast_plain if baseline is None else baseline))
+
+    def ratio_spread(self, command: str, baseline: list[Row]) -> tuple[str, str]:
+        """The rounds' ratios: the middle half of them and the lowest and highest."""
+        ratios = sorted(self.round_ratios(command, baseline))
+        quartiles = statistics.quantiles(ratios, n=4)
+        return (f"{fmt(quartiles[0], 2)} to {fmt(quartiles[2], 2)}", f"{fmt(ratios[0], 2)} to {fmt(ratios[-1], 2)}")
 
     def timer_rows(self, spacing: str) -> dict[tuple[str, int], Row]:
         return {(r["command"], r["latency_timer_ms"]): r for r in self.latency_timer if r["spacing"] == spacing}
@@ -193,11 +202,12 @@ class Report:
                  "commands (the largest count over all of them).")
         for name in ("WD_GetTempTickle", "WD_GetDeviceInfo"):
             self.add(f"- End to end with the simulator answering at once, `{name}`: host CPU per call "
-                     f"**{fmt(self.cpu_ratio(name), 2)}×** a minimal C loop on termios in the same run "
-                     f"({fmt(self.cpu_per_call_us(self.fast_ours, name))} µs against "
-                     f"{fmt(self.cpu_per_call_us(self.fast_plain, name))} µs), "
-                     f"**{fmt(self.cpu_ratio(name, self.fast_purging), 2)}×** the same loop with the library's "
-                     f"purge ({fmt(self.cpu_per_call_us(self.fast_purging, name))} µs).")
+                     f"**{fmt(self.cpu_ratio(name, self.fast_purging), 3)}×** a minimal C loop on termios making the "
+                     f"same purge, in the same run ({fmt(self.cpu_per_call_us(self.fast_ours, name))} µs against "
+                     f"{fmt(self.cpu_per_call_us(self.fast_purging, name))} µs; median of the rounds' ratios, the "
+                     f"middle half {self.ratio_spread(name, self.fast_purging)[0]}), "
+                     f"**{fmt(self.cpu_ratio(name), 3)}×** the same loop without the purge "
+                     f"({fmt(self.cpu_per_call_us(self.fast_plain, name))} µs).")
         self.add(f"- Paced at the line's speed: latency / line limit **{fmt(sim['WD_GetTempTickle'], 3)}** for "
                  f"`WD_GetTempTickle`, **{fmt(sim['WD_GetDeviceInfo'], 3)}** for `WD_GetDeviceInfo`; "
                  f"{fmt(min(sim.values()), 3)} to {fmt(max(sim.values()), 3)} over all {len(sim)} commands.")
@@ -280,37 +290,40 @@ class Report:
                  "with `LD_LIBRARY_PATH`) on the simulator's pseudo-terminal (`tarvik-boardsim`, found through "
                  "`TARVIK_D2XX_PORT`). In the same run and on the same terminal, two baselines: "
                  "`bench/termios_loop.c`, the exchange at its plainest in C on termios (write the request, poll, "
-                 "read the reply: three system calls, no purge, no time-out bookkeeping), and "
+                 "read the reply: three system calls, no time-out bookkeeping), once as it is and once with "
+                 "the purge of the input the library makes before each request (`--purge`), and "
                  "`bench/pyserial_exchange.py`, the exchange the way many users would write it: pyserial at 18468 "
                  "baud, a 0.75 s time-out, purge the input as the library does, write the frame, read R+3 bytes, "
-                 "check the checksum. The three alternate for "
+                 "check the checksum. They alternate for "
                  f"{len(set(r['round'] for r in self.fast_ours))} rounds of {self.fast_ours[0]['calls']} calls per "
-                 "command; the tables give the medians over the rounds. Host CPU is the calling process's user "
+                 "command. Host CPU is the calling process's user "
                  "and system time.")
         self.add()
         rows = []
         for name in self.representative:
-            spread = self.round_ratios(name, self.fast_plain)
+            middle, extremes = self.ratio_spread(name, self.fast_purging)
             rows.append([f"`{name}`", fmt(self.cpu_per_call_us(self.fast_ours, name)),
+                         fmt(self.cpu_per_call_us(self.fast_purging, name)),
                          fmt(self.cpu_per_call_us(self.fast_plain, name)),
-                         fmt(self.cpu_per_call_us(self.fast_purging, name)), fmt(self.cpu_ratio(name), 3),
-                         f"{fmt(min(spread), 2)} to {fmt(max(spread), 2)}",
-                         fmt(self.cpu_ratio(name, self.fast_purging), 3),
+                         fmt(self.cpu_ratio(name, self.fast_purging), 3), middle, extremes,
+                         fmt(self.cpu_ratio(name), 3),
                          fmt(self.calls_per_second(self.fast_ours, name), 0),
-                         fmt(self.calls_per_second(self.fast_plain, name), 0)])
-        self.add(table(["Command", "Ours: CPU µs/call", "C loop: CPU µs/call", "C loop with purge: CPU µs/call",
-                        "CPU ratio (ours/C)", "Ratio, round by round", "CPU ratio (ours/C with purge)",
-                        "Ours: calls/s", "C loop: calls/s"], rows))
+                         fmt(self.calls_per_second(self.fast_purging, name), 0)])
+        self.add(table(["Command", "Ours: CPU µs/call", "C loop with purge: CPU µs/call", "C loop: CPU µs/call",
+                        "CPU ratio (ours/C with purge)", "Middle half of the rounds", "Lowest to highest round",
+                        "CPU ratio (ours/C)", "Ours: calls/s", "C loop with purge: calls/s"], rows))
         purge_us = {n: self.cpu_per_call_us(self.fast_purging, n) - self.cpu_per_call_us(self.fast_plain, n)
                     for n in self.representative[:2]}
-        self.add("Our provider makes four system calls per exchange: the purge the library asks for (`TCFLSH`), "
-                 "the write, one `ppoll` and one read; the C loop three. The first ratio is that purge and the "
-                 "library's and the provider's own work (sections 1 and 2); the second, against the C loop "
-                 "making the same purge, the library's and the provider's work alone. The purge by itself, the "
-                 "C loop with it less the C loop without, costs "
-                 + ", ".join(f"{fmt(cost, 2)} µs for `{n}`" for n, cost in purge_us.items())
-                 + ". The rounds are short and many, alternating, since other work on the machine moves a single "
-                 "round's figure a lot.")
+        self.add("Per exchange our provider makes the same four system calls as the C loop with the purge: the purge "
+                 "the library asks for (`TCFLSH`), the write, one `poll` and one read; the C "
+                 "loop without the purge makes three. Against the loop with the purge the ratio is the library's and "
+                 "the provider's own work alone (sections 1 and 2); against the loop without, that and the purge. "
+                 "The purge by itself, the C loop with it less the C loop without, costs "
+                 + ", ".join(f"{fmt(us, 2)} µs for `{n}`" for n, us in purge_us.items())
+                 + ". In each round the three run one right after another for each command, a different one "
+                 "first from round to round; the ratios are the rounds' own, since other work on the machine moves "
+                 "a single round's figure a lot, and the tables give their median. CPU per call and calls/s are "
+                 "the medians over the rounds.")
         self.add()
         self.add("Against pyserial:")
         self.add()
@@ -353,11 +366,12 @@ class Report:
         limits = {r["command"]: r["line_limit_s"] * 1e3 for r in self.paced_sim}
         self.add(self.plot("paced-latency.svg", plots.paced_ratios, self.paced_sim_calls, limits))
         self.add()
-        self.add("Host CPU per paced call. Our provider waits for the whole reply with `VMIN` set to the bytes "
-                 "still missing, which a tty's `poll` honours: it returns to the program once per reply. The C "
-                 "loop (raw mode, `VMIN` 1) returns from `poll` and reads at every byte, as a reader that wakes "
-                 "per byte does; the kernel still wakes ours briefly at each byte to see that the reply is not "
-                 "complete yet.")
+        self.add("Host CPU per paced call. A tty wakes a waiting reader at every byte that comes in, whatever "
+                 "`VMIN` says. The C loop (raw mode, `VMIN` 1) returns from `poll` and reads at every byte, as a "
+                 "reader that wakes per byte does. Our provider, once a wait has woken and the queue is read, sleeps "
+                 "off the port's wait queue through the wire time of the bytes still missing, less a sixteenth, "
+                 "then reads and waits for the rest: about three wake-ups per reply, whatever its length, and the "
+                 "last byte still ends the wait when it comes (see the latency ratios).")
         self.add()
         plain = by_command(self.paced_plain)
         rows = []
@@ -469,7 +483,8 @@ class Report:
         self.add("A short reply waits for the next tick: on average half a period, a whole one at worst. Back to "
                  "back, `WD_GetTempTickle`'s 6.5 ms of line take the next whole number of ticks. A long reply goes "
                  "out in pieces at the ticks while it comes in, so only its last piece waits. With the short "
-                 "timer the bridge sends more, smaller packets, and the host wakes at each one.")
+                 "timer the bridge sends more, smaller packets; the provider sleeps through those that come while "
+                 "the reply is still on the wire, so the host's CPU per call depends little on the timer.")
         self.add()
 
     def reproduce(self) -> None:

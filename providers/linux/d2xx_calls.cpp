@@ -3,6 +3,7 @@
 #include <new>
 
 #include "d2xx_api.h"
+#include "exchange_path.h"
 #include "port_control.h"
 #include "port_io.h"
 #include "port_open.h"
@@ -60,7 +61,7 @@ FT_STATUS FT_Close(FT_HANDLE handle) {
   return FT_OK;
 }
 
-FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t mask) {
+EXCHANGE_PATH FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t mask) {
   return on_port(handle, [&](Port& port) { return tarvik::provider::purge(port, mask); });
 }
 
@@ -98,7 +99,7 @@ FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs) {
   return on_port(handle, [&](Port& port) { return tarvik::provider::set_latency_timer(port, timerMs); });
 }
 
-FT_STATUS FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* written) {
+EXCHANGE_PATH FT_STATUS FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* written) {
   if (written == nullptr || (buffer == nullptr && length > 0)) return FT_INVALID_PARAMETER;
   *written = 0;
   return on_port(handle, [&](Port& port) {
@@ -106,7 +107,7 @@ FT_STATUS FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* wr
   });
 }
 
-FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* received) {
+EXCHANGE_PATH FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* received) {
   if (received == nullptr || (buffer == nullptr && length > 0)) return FT_INVALID_PARAMETER;
   *received = 0;
   return on_port(handle, [&](Port& port) {

@@ -30,4 +30,7 @@ FT_STATUS check_flow_control(uint16_t flow);
 // further than that the peer sees garbage and the rate counts as refused.
 bool baud_close_enough(uint32_t requested, uint32_t actual);
 
+// How long one character takes on the wire: its start bit, data bits, parity bit and stop bits.
+int64_t character_time_ns(const LineSettings& settings);
+
 }  // namespace tarvik::provider

@@ -14,9 +14,6 @@ struct Port {
   LineSettings line;
   uint32_t read_timeout_ms = 0;  // 0: no time-out, the call waits until it is complete
   uint32_t write_timeout_ms = 0;
-  // The port's VMIN as last set, so that a read changes it only when it waits for another length;
-  // 0 when unknown (after a change of the line settings, which puts it back to 1 or fails midway).
-  uint8_t read_minimum = 0;
   // Set once the device has gone (unplugged, hung up, the far end of a pseudo-terminal closed). From
   // then on every call but FT_Close fails with FT_IO_ERROR, so a dead port never passes for a quiet one.
   bool gone = false;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "exchange_path.h"
 #include "interrupted.h"
 #include "latency_timer.h"
 #include "termios2_line.h"
@@ -15,7 +16,6 @@ namespace {
 
 FT_STATUS change_line(Port& port, const LineSettings& wanted, FT_STATUS refused) {
   const LineApplied applied = apply_line_settings(port.fd, wanted);
-  port.read_minimum = 0;
   if (applied.error == EINVAL) return refused;
   if (applied.error != 0) return io_failure(port, applied.error);
   if (!baud_close_enough(wanted.baud, applied.actual_baud)) {
@@ -56,7 +56,7 @@ FT_STATUS set_flow_control(Port& port, uint16_t flow, uint8_t xon, uint8_t xoff)
   return change_line(port, wanted, FT_INVALID_PARAMETER);
 }
 
-FT_STATUS purge(Port& port, uint32_t mask) {
+EXCHANGE_PATH FT_STATUS purge(Port& port, uint32_t mask) {
   if ((mask & ~uint32_t{FT_PURGE_RX | FT_PURGE_TX}) != 0) return FT_INVALID_PARAMETER;
   if (mask == 0) return FT_OK;
   int queues = TCIOFLUSH;

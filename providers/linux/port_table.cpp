@@ -1,5 +1,7 @@
 #include "port_table.h"
 
+#include "exchange_path.h"
+
 namespace tarvik::provider {
 
 namespace {
@@ -18,19 +20,19 @@ FT_HANDLE make_handle(size_t slot, uint32_t generation) {
 
 }  // namespace
 
-PortTable& port_table() {
+EXCHANGE_PATH PortTable& port_table() {
   static PortTable table;
   return table;
 }
 
-PortTable::Slot* PortTable::find(FT_HANDLE handle) {
+EXCHANGE_PATH PortTable::Slot* PortTable::find(FT_HANDLE handle) {
   const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
   if ((value >> 20) != kTag) return nullptr;
   const size_t slot = value & kSlotMask;
   return slot < kSlots ? &slots_[slot] : nullptr;
 }
 
-bool PortTable::holds(const Slot& slot, FT_HANDLE handle) {
+EXCHANGE_PATH bool PortTable::holds(const Slot& slot, FT_HANDLE handle) {
   const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
   return slot.open && ((value >> 8) & kGenerationMask) == (slot.generation & kGenerationMask);
 }

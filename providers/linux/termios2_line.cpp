@@ -53,8 +53,8 @@ void encode_line_settings(const LineSettings& settings, termios2& t) {
   }
   t.c_ispeed = settings.baud;
   t.c_ospeed = settings.baud;
-  // VMIN 1 or more: with O_NONBLOCK an empty queue then reads as EAGAIN, so a read of 0 can only
-  // mean hang-up. Reads raise it to the length they wait for (set_read_minimum).
+  // VMIN 1: with O_NONBLOCK an empty queue then reads as EAGAIN, so a read of 0 can only mean
+  // hang-up, and a wait wakes at the first byte that comes.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
 }
@@ -68,14 +68,6 @@ LineApplied apply_line_settings(int fd, const LineSettings& settings) {
   termios2 back{};
   if (ioctl_retrying(fd, TCGETS2, &back) < 0) return LineApplied{errno, 0};
   return LineApplied{0, back.c_ospeed};
-}
-
-int set_read_minimum(int fd, uint8_t count) {
-  termios2 t{};
-  if (ioctl_retrying(fd, TCGETS2, &t) < 0) return errno;
-  t.c_cc[VMIN] = count;
-  if (ioctl_retrying(fd, TCSETS2, &t) < 0) return errno;
-  return 0;
 }
 
 }  // namespace tarvik::provider

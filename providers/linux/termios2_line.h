@@ -24,9 +24,4 @@ LineApplied apply_line_settings(int fd, const LineSettings& settings);
 // flow control and the exact speed; every other flag stays as the driver had it.
 void encode_line_settings(const LineSettings& settings, termios2& t);
 
-// Sets VMIN alone, which a tty's poll honours in raw mode: the port turns readable only once that
-// many bytes are queued, so a waiting reader wakes once per reply and not once per byte. 0 or the
-// errno of the ioctl that failed.
-int set_read_minimum(int fd, uint8_t count);
-
 }  // namespace tarvik::provider
