@@ -22,12 +22,12 @@ namespace {
 
 std::atomic<uint64_t> allocations{0};
 
-void countOne() {
+void count_one() {
   allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-void* newOrThrow(std::size_t size, std::size_t alignment) {
-  countOne();
+void* new_or_throw(std::size_t size, std::size_t alignment) {
+  count_one();
   void* pointer = alignment > alignof(std::max_align_t) ? __libc_memalign(alignment, size) : __libc_malloc(size);
   if (pointer == nullptr) throw std::bad_alloc();
   return pointer;
@@ -38,32 +38,32 @@ void* newOrThrow(std::size_t size, std::size_t alignment) {
 extern "C" {
 
 void* malloc(std::size_t size) noexcept {
-  countOne();
+  count_one();
   return __libc_malloc(size);
 }
 
 void* calloc(std::size_t nmemb, std::size_t size) noexcept {
-  countOne();
+  count_one();
   return __libc_calloc(nmemb, size);
 }
 
 void* realloc(void* ptr, std::size_t size) noexcept {
-  countOne();
+  count_one();
   return __libc_realloc(ptr, size);
 }
 
 void* memalign(std::size_t alignment, std::size_t size) noexcept {
-  countOne();
+  count_one();
   return __libc_memalign(alignment, size);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-  countOne();
+  count_one();
   return __libc_memalign(alignment, size);
 }
 
 int posix_memalign(void** memptr, std::size_t alignment, std::size_t size) noexcept {
-  countOne();
+  count_one();
   void* pointer = __libc_memalign(alignment, size);
   if (pointer == nullptr) return ENOMEM;
   *memptr = pointer;
@@ -77,16 +77,16 @@ void free(void* ptr) noexcept {
 }  // extern "C"
 
 void* operator new(std::size_t size) {
-  return newOrThrow(size, 0);
+  return new_or_throw(size, 0);
 }
 void* operator new[](std::size_t size) {
-  return newOrThrow(size, 0);
+  return new_or_throw(size, 0);
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
-  return newOrThrow(size, static_cast<std::size_t>(alignment));
+  return new_or_throw(size, static_cast<std::size_t>(alignment));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return newOrThrow(size, static_cast<std::size_t>(alignment));
+  return new_or_throw(size, static_cast<std::size_t>(alignment));
 }
 void operator delete(void* pointer) noexcept {
   __libc_free(pointer);
@@ -115,18 +115,18 @@ void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept {
 
 namespace tarvik::bench {
 
-uint64_t allocationCount() {
+uint64_t allocation_count() {
   return allocations.load(std::memory_order_relaxed);
 }
 
-bool allocationCounterWorks() {
+bool allocation_counter_works() {
   // Through a volatile pointer, so the compiler can neither see nor drop the pair.
   void* (*volatile allocate)(std::size_t) = std::malloc;
-  void* (*volatile allocateObject)(std::size_t) = ::operator new;
-  const uint64_t before = allocationCount();
+  void* (*volatile allocate_object)(std::size_t) = ::operator new;
+  const uint64_t before = allocation_count();
   void* block = allocate(24);
-  void* object = allocateObject(24);
-  const bool counted = allocationCount() - before == 2;
+  void* object = allocate_object(24);
+  const bool counted = allocation_count() - before == 2;
   std::free(block);
   ::operator delete(object);
   return counted;

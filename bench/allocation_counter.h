@@ -8,11 +8,11 @@
 
 namespace tarvik::bench {
 
-uint64_t allocationCount();
+uint64_t allocation_count();
 
 // False when the counting versions are not the ones the process calls, so that a count of
 // zero would mean nothing.
-bool allocationCounterWorks();
+bool allocation_counter_works();
 
 }  // namespace tarvik::bench
 

@@ -13,20 +13,20 @@ namespace tarvik::bench {
 
 inline constexpr std::size_t kLongestReply = 64;
 
-// Writes the reply into `reply` (kLongestReply bytes) and returns its length. `replyLength` is R
+// Writes the reply into `reply` (kLongestReply bytes) and returns its length. `reply_length` is R
 // of the command's row in the test-side table, 0 for a code the board does not know.
-constexpr std::size_t cannedReply(uint8_t replyLength, uint8_t* reply) {
+constexpr std::size_t canned_reply(uint8_t reply_length, uint8_t* reply) {
   uint8_t status = 0x00;
-  if (replyLength == 0) {
-    replyLength = 1;
+  if (reply_length == 0) {
+    reply_length = 1;
     status = 0xF1;
   }
   reply[0] = 0x01;
-  reply[1] = replyLength;
+  reply[1] = reply_length;
   reply[2] = status;
-  for (std::size_t i = 3; i < replyLength + 2u; ++i) reply[i] = static_cast<uint8_t>(i - 2);
-  reply[replyLength + 2u] = tarvik_test::frameChecksum(reply + 1, replyLength + 1u);
-  return replyLength + 3u;
+  for (std::size_t i = 3; i < reply_length + 2u; ++i) reply[i] = static_cast<uint8_t>(i - 2);
+  reply[reply_length + 2u] = tarvik::test::frame_checksum(reply + 1, reply_length + 1u);
+  return reply_length + 3u;
 }
 
 }  // namespace tarvik::bench

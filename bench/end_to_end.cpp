@@ -35,37 +35,37 @@ struct Options {
   long calls = 200;
   long warmup = 10;
   WD_STATUS expect = WD_OK;
-  std::string tracePath;
-  long gapMaxUs = 0;
+  std::string trace_path;
+  long gap_max_us = 0;
   std::vector<const BoardCall*> commands;
 };
 
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--calls" && hasValue) {
+    const bool has_value = i + 1 < argc;
+    if (arg == "--calls" && has_value) {
       options.calls = std::strtol(argv[++i], nullptr, 10);
-    } else if (arg == "--warmup" && hasValue) {
+    } else if (arg == "--warmup" && has_value) {
       options.warmup = std::strtol(argv[++i], nullptr, 10);
-    } else if (arg == "--expect" && hasValue) {
+    } else if (arg == "--expect" && has_value) {
       options.expect = static_cast<WD_STATUS>(std::strtol(argv[++i], nullptr, 10));
-    } else if (arg == "--gap-max-us" && hasValue) {
-      options.gapMaxUs = std::strtol(argv[++i], nullptr, 10);
-    } else if (arg == "--trace" && hasValue) {
-      options.tracePath = argv[++i];
-    } else if (const BoardCall* call = tarvik::bench::findBoardCall(arg)) {
+    } else if (arg == "--gap-max-us" && has_value) {
+      options.gap_max_us = std::strtol(argv[++i], nullptr, 10);
+    } else if (arg == "--trace" && has_value) {
+      options.trace_path = argv[++i];
+    } else if (const BoardCall* call = tarvik::bench::find_board_call(arg)) {
       options.commands.push_back(call);
     } else {
       std::fprintf(stderr, "end_to_end: unknown argument %s\n", argv[i]);
       return false;
     }
   }
-  return options.calls > 0 && options.warmup >= 0 && options.gapMaxUs >= 0 && !options.commands.empty();
+  return options.calls > 0 && options.warmup >= 0 && options.gap_max_us >= 0 && !options.commands.empty();
 }
 
 // The file the dynamic linker took FT_Write from, so that the figures say what they measured.
-std::string providerPath() {
+std::string provider_path() {
   Dl_info info{};
   void* symbol = dlsym(RTLD_DEFAULT, "FT_Write");
   if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return "?";
@@ -73,7 +73,7 @@ std::string providerPath() {
 }
 
 // User and system time of this process: what the calls cost the host, whatever they waited for.
-double processCpuSeconds() {
+double process_cpu_seconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
@@ -86,25 +86,25 @@ double quantile(const std::vector<double>& sorted, double q) {
 
 FILE* trace = nullptr;
 
-int64_t monotonicNs(Clock::time_point at) {
+int64_t monotonic_ns(Clock::time_point at) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
 // A fixed seed: the same gaps on every run, so two runs are measured alike.
-std::mt19937 gapSeries(14);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
+std::mt19937 gap_series(14);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
 
-void pauseBeforeCall(long gapMaxUs) {
-  if (gapMaxUs <= 0) return;
-  std::uniform_int_distribution<long> gapUs(0, gapMaxUs - 1);
-  std::this_thread::sleep_for(std::chrono::microseconds(gapUs(gapSeries)));
+void pause_before_call(long gap_max_us) {
+  if (gap_max_us <= 0) return;
+  std::uniform_int_distribution<long> gap_us(0, gap_max_us - 1);
+  std::this_thread::sleep_for(std::chrono::microseconds(gap_us(gap_series)));
 }
 
-bool callOnce(const BoardCall& call, WD_HANDLE board, WD_STATUS expect) {
+bool call_once(const BoardCall& call, WD_HANDLE board, WD_STATUS expect) {
   const Clock::time_point start = Clock::now();
   const WD_STATUS status = call.call(board);
   if (trace != nullptr) {
-    std::fprintf(trace, "{\"start_ns\": %lld, \"end_ns\": %lld}\n", static_cast<long long>(monotonicNs(start)),
-                 static_cast<long long>(monotonicNs(Clock::now())));
+    std::fprintf(trace, "{\"start_ns\": %lld, \"end_ns\": %lld}\n", static_cast<long long>(monotonic_ns(start)),
+                 static_cast<long long>(monotonic_ns(Clock::now())));
   }
   if (status == expect) return true;
   char error[WD_MESSAGE_SIZE];
@@ -117,39 +117,39 @@ bool callOnce(const BoardCall& call, WD_HANDLE board, WD_STATUS expect) {
 
 bool measure(const BoardCall& call, WD_HANDLE board, const Options& options, const std::string& provider) {
   for (long i = 0; i < options.warmup; ++i) {
-    pauseBeforeCall(options.gapMaxUs);
-    if (!callOnce(call, board, options.expect)) return false;
+    pause_before_call(options.gap_max_us);
+    if (!call_once(call, board, options.expect)) return false;
   }
   std::vector<double> seconds;
   seconds.reserve(static_cast<std::size_t>(options.calls));
-  double pausedCpu = 0;
+  double paused_cpu = 0;
   double paused = 0;
-  const double cpuStart = processCpuSeconds();
-  const Clock::time_point runStart = Clock::now();
+  const double cpu_start = process_cpu_seconds();
+  const Clock::time_point run_start = Clock::now();
   for (long i = 0; i < options.calls; ++i) {
     // Reading the process's CPU clock is a system call, not a vDSO one: only a run that pauses pays
     // for it, so that a run without pauses costs what the C loop's does around its calls.
-    if (options.gapMaxUs > 0) {
-      const double pauseCpuStart = processCpuSeconds();
-      const Clock::time_point pauseStart = Clock::now();
-      pauseBeforeCall(options.gapMaxUs);
-      paused += std::chrono::duration<double>(Clock::now() - pauseStart).count();
-      pausedCpu += processCpuSeconds() - pauseCpuStart;
+    if (options.gap_max_us > 0) {
+      const double pause_cpu_start = process_cpu_seconds();
+      const Clock::time_point pause_start = Clock::now();
+      pause_before_call(options.gap_max_us);
+      paused += std::chrono::duration<double>(Clock::now() - pause_start).count();
+      paused_cpu += process_cpu_seconds() - pause_cpu_start;
     }
     const Clock::time_point start = Clock::now();
-    if (!callOnce(call, board, options.expect)) return false;
+    if (!call_once(call, board, options.expect)) return false;
     seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
   // The pauses are not the calls' cost.
-  const double total = std::chrono::duration<double>(Clock::now() - runStart).count() - paused;
-  const double cpu = processCpuSeconds() - cpuStart - pausedCpu;
+  const double total = std::chrono::duration<double>(Clock::now() - run_start).count() - paused;
+  const double cpu = process_cpu_seconds() - cpu_start - paused_cpu;
   std::sort(seconds.begin(), seconds.end());
   std::printf(
       "{\"command\": \"%s\", \"status\": %d, \"request_bytes\": %u, \"reply_bytes\": %u, \"line_limit_s\": %.9f, "
       "\"calls\": %ld, \"total_s\": %.9f, \"min_s\": %.9f, \"p10_s\": %.9f, \"median_s\": %.9f, \"p90_s\": %.9f, "
       "\"max_s\": %.9f, \"cpu_s\": %.9f, \"provider\": \"%s\"}\n",
-      std::string(call.name()).c_str(), options.expect, call.requestLength() + 3u, call.replyLength() + 3u,
-      tarvik::bench::lineLimitSeconds(call), options.calls, total, seconds.front(), quantile(seconds, 0.1),
+      std::string(call.name()).c_str(), options.expect, call.request_length() + 3u, call.reply_length() + 3u,
+      tarvik::bench::line_limit_seconds(call), options.calls, total, seconds.front(), quantile(seconds, 0.1),
       quantile(seconds, 0.5), quantile(seconds, 0.9), seconds.back(), cpu, provider.c_str());
   std::fflush(stdout);
   return true;
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
                  "WD_COMMAND...\n");
     return 2;
   }
-  if (!options.tracePath.empty()) trace = std::fopen(options.tracePath.c_str(), "w");
+  if (!options.trace_path.empty()) trace = std::fopen(options.trace_path.c_str(), "w");
   WD_HANDLE board = nullptr;
   if (WD_Open(&board) != WD_OK) {
     char error[WD_MESSAGE_SIZE];
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "end_to_end: WD_Open failed: %s\n", error);
     return 1;
   }
-  const std::string provider = providerPath();
+  const std::string provider = provider_path();
   bool ok = true;
   for (const BoardCall* call : options.commands) {
     ok = ok && measure(*call, board, options, provider);

@@ -18,8 +18,8 @@ using tarvik::bench::BoardCall;
 
 WD_HANDLE board = nullptr;
 
-void callRepeatedly(benchmark::State& state, const BoardCall& call) {
-  const uint64_t allocationsBefore = tarvik::bench::allocationCount();
+void call_repeatedly(benchmark::State& state, const BoardCall& call) {
+  const uint64_t allocations_before = tarvik::bench::allocation_count();
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
     const WD_STATUS status = call.call(board);
     if (status != WD_OK) {
@@ -27,13 +27,13 @@ void callRepeatedly(benchmark::State& state, const BoardCall& call) {
       break;
     }
   }
-  const auto allocations = static_cast<double>(tarvik::bench::allocationCount() - allocationsBefore);
+  const auto allocations = static_cast<double>(tarvik::bench::allocation_count() - allocations_before);
   state.counters["allocs_per_call"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
-  state.counters["line_bytes"] = call.lineBytes();
+  state.counters["line_bytes"] = call.line_bytes();
 }
 
 // The instant provider has one board, whatever the open names, and hands out one handle.
-FT_HANDLE instantBoardHandle() {
+FT_HANDLE instant_board_handle() {
   char description[] = "TarvikDevice";
   FT_HANDLE handle = nullptr;
   FT_OpenEx(description, FT_OPEN_BY_DESCRIPTION, &handle);
@@ -43,11 +43,11 @@ FT_HANDLE instantBoardHandle() {
 // The provider alone, for the frames of WD_GetTempTickle: the part of the library's figure
 // that the library does not owe. (Google Benchmark hands the State out to be changed.)
 // cppcheck-suppress constParameterCallback
-void providerAlone(benchmark::State& state) {
+void provider_alone(benchmark::State& state) {
   uint8_t request[] = {0x01, 0x01, 0x02, 0x6C};
   uint8_t reply[96];
   uint32_t count = 0;
-  FT_HANDLE handle = instantBoardHandle();
+  FT_HANDLE handle = instant_board_handle();
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
     FT_Purge(handle, FT_PURGE_RX);
     FT_Write(handle, request, sizeof request, &count);
@@ -57,7 +57,7 @@ void providerAlone(benchmark::State& state) {
 }
 
 // A board call that reaches the instant provider must have raised its request count.
-bool boundToInstantProvider() {
+bool bound_to_instant_provider() {
   int32_t temperature = 0;
   int32_t tickle = 0;
   int32_t extra = 0;
@@ -68,19 +68,19 @@ bool boundToInstantProvider() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!tarvik::bench::allocationCounterWorks()) {
+  if (!tarvik::bench::allocation_counter_works()) {
     std::fprintf(stderr, "library_cost: the allocation hook does not see allocations\n");
     return 2;
   }
-  tarvik::bench::teachInstantBoard(instant_d2xx_set_reply_length);
-  if (WD_Open(&board) != WD_OK || !boundToInstantProvider()) {
+  tarvik::bench::teach_instant_board(instant_d2xx_set_reply_length);
+  if (WD_Open(&board) != WD_OK || !bound_to_instant_provider()) {
     std::fprintf(stderr, "library_cost: the library is not bound to the instant provider\n");
     return 2;
   }
-  for (const BoardCall& call : tarvik::bench::boardCalls()) {
-    benchmark::RegisterBenchmark(std::string(call.name()).c_str(), callRepeatedly, call);
+  for (const BoardCall& call : tarvik::bench::board_calls()) {
+    benchmark::RegisterBenchmark(std::string(call.name()).c_str(), call_repeatedly, call);
   }
-  benchmark::RegisterBenchmark("provider_alone_TempTickle_frames", providerAlone);
+  benchmark::RegisterBenchmark("provider_alone_TempTickle_frames", provider_alone);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

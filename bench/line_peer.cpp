@@ -41,14 +41,14 @@ int64_t now_ns() {
 }
 
 // From the count, not summed per byte, so long replies do not drift.
-int64_t lineTimeNs(int64_t bytes) {
+int64_t line_time_ns(int64_t bytes) {
   return bytes * kBitsPerByte * kNsPerSecond / kLineBaud;
 }
 
 struct Options {
   bool line = false;
-  int64_t trickleNs = 0;
-  std::string tracePath;
+  int64_t trickle_ns = 0;
+  std::string trace_path;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -57,23 +57,23 @@ bool parse(int argc, char** argv, Options& options) {
     if (arg == "--line") {
       options.line = true;
     } else if (arg == "--trickle-us" && i + 1 < argc) {
-      options.trickleNs = std::strtoll(argv[++i], nullptr, 10) * 1000;
+      options.trickle_ns = std::strtoll(argv[++i], nullptr, 10) * 1000;
     } else if (arg == "--trace" && i + 1 < argc) {
-      options.tracePath = argv[++i];
+      options.trace_path = argv[++i];
     } else {
       return false;
     }
   }
-  return options.line != (options.trickleNs > 0);
+  return options.line != (options.trickle_ns > 0);
 }
 
 struct Terminal {
   int board = -1;    // our end
-  int farEnd = -1;   // held open so the host may close and reopen its end
+  int far_end = -1;  // held open so the host may close and reopen its end
   std::string path;  // the host's end
 };
 
-bool openTerminal(Terminal& terminal) {
+bool open_terminal(Terminal& terminal) {
   terminal.board = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   char name[128];
   if (terminal.board < 0 || grantpt(terminal.board) != 0 || unlockpt(terminal.board) != 0 ||
@@ -81,11 +81,11 @@ bool openTerminal(Terminal& terminal) {
     return false;
   }
   terminal.path = name;
-  terminal.farEnd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  terminal.far_end = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   termios settings{};
-  if (terminal.farEnd < 0 || tcgetattr(terminal.farEnd, &settings) != 0) return false;
+  if (terminal.far_end < 0 || tcgetattr(terminal.far_end, &settings) != 0) return false;
   cfmakeraw(&settings);
-  return tcsetattr(terminal.farEnd, TCSANOW, &settings) == 0;
+  return tcsetattr(terminal.far_end, TCSANOW, &settings) == 0;
 }
 
 struct Request {
@@ -97,7 +97,7 @@ struct Request {
 class RequestReader {
  public:
   // Reads what is there; true when a whole request has arrived, described then in `request`.
-  bool readFrom(int fd, Request& request) {
+  bool read_from(int fd, Request& request) {
     uint8_t chunk[256];
     ssize_t n;
     while ((n = read(fd, chunk, sizeof chunk)) > 0) pending_.insert(pending_.end(), chunk, chunk + n);
@@ -114,7 +114,7 @@ class RequestReader {
 };
 
 // Sleeps until `due`, unless the host sends something first; true when it did.
-bool hostSpeaksBefore(int fd, int64_t due) {
+bool host_speaks_before(int fd, int64_t due) {
   for (;;) {
     const int64_t left = due - now_ns();
     if (left <= 0) return false;
@@ -129,38 +129,38 @@ bool hostSpeaksBefore(int fd, int64_t due) {
 void serve(const Terminal& terminal, const Options& options, FILE* trace) {
   RequestReader reader;
   Request request;
-  bool requestIn = false;
+  bool request_in = false;
   for (;;) {
-    if (!requestIn) {
+    if (!request_in) {
       pollfd entry{terminal.board, POLLIN, 0};
       if (poll(&entry, 1, -1) < 0 && errno != EINTR) return;
-      if (!reader.readFrom(terminal.board, request)) continue;
+      if (!reader.read_from(terminal.board, request)) continue;
     }
-    requestIn = false;
-    const int64_t inAt = now_ns();
+    request_in = false;
+    const int64_t in_at = now_ns();
     uint8_t reply[tarvik::bench::kLongestReply];
-    const tarvik_test::BoardCommand* command = tarvik_test::findBoardCommandByCode(request.code);
+    const tarvik::test::BoardCommand* command = tarvik::test::find_board_command_by_code(request.code);
     const auto length =
-        static_cast<int64_t>(tarvik::bench::cannedReply(command != nullptr ? command->replyLength : 0, reply));
+        static_cast<int64_t>(tarvik::bench::canned_reply(command != nullptr ? command->reply_length : 0, reply));
     // On the line the request itself takes its time to arrive; the pty hands it over at once.
-    const int64_t startAt = options.line ? inAt + lineTimeNs(request.length) : inAt;
-    int64_t lastDue = startAt;
-    int64_t lastSent = startAt;
+    const int64_t start_at = options.line ? in_at + line_time_ns(request.length) : in_at;
+    int64_t last_due = start_at;
+    int64_t last_sent = start_at;
     int64_t sent = 0;
     for (int64_t i = 0; i < length; ++i) {
-      const int64_t due = options.line ? startAt + lineTimeNs(i + 1) : startAt + (i + 1) * options.trickleNs;
-      if (hostSpeaksBefore(terminal.board, due) && reader.readFrom(terminal.board, request)) {
-        requestIn = true;
+      const int64_t due = options.line ? start_at + line_time_ns(i + 1) : start_at + (i + 1) * options.trickle_ns;
+      if (host_speaks_before(terminal.board, due) && reader.read_from(terminal.board, request)) {
+        request_in = true;
         break;
       }
       if (write(terminal.board, reply + i, 1) != 1) break;
-      lastDue = due;
-      lastSent = now_ns();
+      last_due = due;
+      last_sent = now_ns();
       ++sent;
     }
     if (trace != nullptr) {
       std::fprintf(trace, "{\"in_ns\": %lld, \"last_due_ns\": %lld, \"last_sent_ns\": %lld, \"sent\": %lld}\n",
-                   static_cast<long long>(inAt), static_cast<long long>(lastDue), static_cast<long long>(lastSent),
+                   static_cast<long long>(in_at), static_cast<long long>(last_due), static_cast<long long>(last_sent),
                    static_cast<long long>(sent));
       std::fflush(trace);
     }
@@ -178,11 +178,11 @@ int main(int argc, char** argv) {
   // Wake when asked, not up to the default 50 us later: this board is to show the floor.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   Terminal terminal;
-  if (!openTerminal(terminal)) {
+  if (!open_terminal(terminal)) {
     std::fprintf(stderr, "line_peer: no pseudo-terminal: %s\n", std::strerror(errno));
     return 1;
   }
-  FILE* trace = options.tracePath.empty() ? nullptr : std::fopen(options.tracePath.c_str(), "w");
+  FILE* trace = options.trace_path.empty() ? nullptr : std::fopen(options.trace_path.c_str(), "w");
   std::printf("%s\n", terminal.path.c_str());
   std::fflush(stdout);
   serve(terminal, options, trace);

@@ -17,7 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kLongestFrame = 256 };
+enum { LongestFrame = 256 };
 static const double kLineBaud = 18468.0;
 
 static double seconds_on(clockid_t clock) {
@@ -38,7 +38,7 @@ static double quantile(const double* sorted, long count, double q) {
 
 static size_t parse_hex(const char* text, uint8_t* frame) {
   size_t length = 0;
-  while (text[0] != '\0' && text[1] != '\0' && length < kLongestFrame) {
+  while (text[0] != '\0' && text[1] != '\0' && length < LongestFrame) {
     char digits[3] = {text[0], text[1], '\0'};
     frame[length++] = (uint8_t)strtoul(digits, NULL, 16);
     text += 2;
@@ -75,11 +75,11 @@ int main(int argc, char** argv) {
     if (strcmp(argv[i], "--calls") == 0 && i + 1 < argc) calls = strtol(argv[++i], NULL, 10);
     if (strcmp(argv[i], "--warmup") == 0 && i + 1 < argc) warmup = strtol(argv[++i], NULL, 10);
   }
-  uint8_t request[kLongestFrame];
-  uint8_t reply[kLongestFrame];
+  uint8_t request[LongestFrame];
+  uint8_t reply[LongestFrame];
   const size_t request_length = parse_hex(argv[3], request);
   const size_t reply_length = (size_t)strtoul(argv[4], NULL, 10);
-  if (request_length == 0 || reply_length == 0 || reply_length > kLongestFrame || calls < 1) return 2;
+  if (request_length == 0 || reply_length == 0 || reply_length > LongestFrame || calls < 1) return 2;
 
   const int fd = open(argv[1], O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct termios settings;

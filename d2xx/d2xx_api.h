@@ -3,8 +3,8 @@
  * The library binds these by name to a separate provider: FTDI's FTD2XX.dll or libftd2xx.so,
  * our Linux provider on the kernel serial driver, or the test fake. Every width is fixed:
  * statuses, counts and masks are 32-bit unsigned, the handle is pointer-sized. */
-#ifndef TARVIK_D2XX_API_H
-#define TARVIK_D2XX_API_H
+#ifndef TARVIK_D2XX_D2XX_API_H
+#define TARVIK_D2XX_D2XX_API_H
 
 #include <stdint.h>
 
@@ -57,16 +57,16 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_Close(FT_HANDLE handle);
 
 /* mask: FT_PURGE_RX and/or FT_PURGE_TX. */
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_Purge(FT_HANDLE handle, uint32_t mask);
-D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate);
+D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baud_rate);
 /* Each time-out is a total for one FT_Read or FT_Write call, in milliseconds. */
-D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetTimeouts(FT_HANDLE handle, uint32_t readTimeoutMs, uint32_t writeTimeoutMs);
-D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength, uint8_t stopBits,
+D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetTimeouts(FT_HANDLE handle, uint32_t read_timeout_ms, uint32_t write_timeout_ms);
+D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t word_length, uint8_t stop_bits,
                                                           uint8_t parity);
-D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon, uint8_t xoff);
+D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetFlowControl(FT_HANDLE handle, uint16_t flow_control, uint8_t xon, uint8_t xoff);
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetRts(FT_HANDLE handle);
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_ClrRts(FT_HANDLE handle);
 /* How long the bridge holds back received bytes that do not fill a USB packet, 2 to 255 ms. */
-D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs);
+D2XX_EXPORT FT_STATUS D2XX_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timer_ms);
 
 /* Both return FT_OK with a short count when the time-out ran out before length bytes moved. */
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* written);

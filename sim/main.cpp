@@ -20,9 +20,8 @@
 #include "server/pty_port.h"
 #include "server/server.h"
 
+namespace tarvik::sim {
 namespace {
-
-using namespace tarvik::sim;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
@@ -33,21 +32,21 @@ void complain(const std::string& what) {
 
 // The settings to start with. A state file that could be read but never written again would lose
 // every change, so such a path is refused before the board starts.
-std::optional<NvSettings> startingSettings(const std::string& statePath) {
-  if (statePath.empty()) return NvSettings{};
-  if (std::string problem = checkReplaceable(statePath); !problem.empty()) {
-    complain("--state " + statePath + ": the settings could not be kept: " + problem);
+std::optional<NvSettings> starting_settings(const std::string& state_path) {
+  if (state_path.empty()) return NvSettings{};
+  if (std::string problem = check_replaceable(state_path); !problem.empty()) {
+    complain("--state " + state_path + ": the settings could not be kept: " + problem);
     return std::nullopt;
   }
-  LoadedSettings loaded = loadSettings(statePath);
+  LoadedSettings loaded = load_settings(state_path);
   // Serving from the defaults would overwrite the file at the first change, and with it whatever
   // settings it still holds: it is left alone for its owner to mend or remove.
   if (!loaded.problem.empty()) {
     complain(loaded.problem + "; it is left as it is: mend it or remove it");
     return std::nullopt;
   }
-  for (const std::string& key : loaded.unknownKeys) {
-    std::string message = "state file " + statePath;
+  for (const std::string& key : loaded.unknown_keys) {
+    std::string message = "state file " + state_path;
     message += ": unknown key \"" + key + "\" ignored; the next write drops it";
     complain(message);
   }
@@ -55,7 +54,7 @@ std::optional<NvSettings> startingSettings(const std::string& statePath) {
 }
 
 // SIGTERM and SIGINT arrive on a descriptor, so the serving loop sees them between two polls.
-int stopSignals() {
+int stop_signals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
@@ -65,11 +64,11 @@ int stopSignals() {
   return signalfd(-1, &set, SFD_CLOEXEC);
 }
 
-int serve(const ServerOptions& options, const std::string& linkPath) {
-  const std::optional<NvSettings> settings = startingSettings(options.statePath);
+int serve(const ServerOptions& options, const std::string& link_path) {
+  const std::optional<NvSettings> settings = starting_settings(options.state_path);
   if (!settings) return kExitFailure;
-  int stopFd = stopSignals();
-  if (stopFd < 0) {
+  int stop_fd = stop_signals();
+  if (stop_fd < 0) {
     std::perror("tarvik-boardsim: signalfd");
     return kExitFailure;
   }
@@ -78,11 +77,11 @@ int serve(const ServerOptions& options, const std::string& linkPath) {
   try {
     PtyPort port;
     std::optional<FarEndLink> link;
-    if (!linkPath.empty()) link.emplace(port.farEnd(), linkPath);
+    if (!link_path.empty()) link.emplace(port.far_end(), link_path);
     // The server watches the far end from its start, so it must be there before any host is told.
     Server server(port, board, options, std::cerr);
-    std::cout << port.farEnd() << std::endl;
-    server.run(stopFd);
+    std::cout << port.far_end() << std::endl;
+    server.run(stop_fd);
   } catch (const std::exception& e) {
     // The pseudo-terminal, the link, or a change that could not be kept.
     complain(e.what());
@@ -97,21 +96,21 @@ int run(int argc, char** argv) {
       "then answers the board's commands there until SIGTERM or SIGINT.",
       "tarvik-boardsim"};
   ServerOptions options;
-  std::string linkPath;
-  std::string faultName = "none";
-  app.add_option("--link", linkPath, "Also make a symbolic link to the far end at PATH (removed on exit)")
+  std::string link_path;
+  std::string fault_name = "none";
+  app.add_option("--link", link_path, "Also make a symbolic link to the far end at PATH (removed on exit)")
       ->type_name("PATH");
-  app.add_option("--state", options.statePath,
+  app.add_option("--state", options.state_path,
                  "Keep the non-volatile settings in this JSON file: read at start, rewritten after each change")
       ->type_name("FILE");
   app.add_flag("--pace", options.pace, "Pace replies at the board's 18468 baud, 10 bits per byte");
-  unsigned latencyTimerMs = 0;
-  app.add_option("--latency-timer", latencyTimerMs,
+  unsigned latency_timer_ms = 0;
+  app.add_option("--latency-timer", latency_timer_ms,
                  "Hold reply bytes as the USB bridge does: until MS milliseconds have passed since its last packet, "
                  "or a 62-byte packet is full")
       ->type_name("MS")
       ->check(CLI::Range(1u, 255u));
-  app.add_option("--fault", faultName, "Fault to put on the line")
+  app.add_option("--fault", fault_name, "Fault to put on the line")
       ->type_name("MODE")
       ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFaultModeNames), std::end(kFaultModeNames))))
       ->capture_default_str();
@@ -119,11 +118,11 @@ int run(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{std::numeric_limits<std::uint32_t>::max()}))
       ->capture_default_str();
-  app.add_option("--events", options.eventsPath,
+  app.add_option("--events", options.events_path,
                  "Append a line to FILE for each valid request and each change of the watchdog: armed, disarmed, "
                  "fired")
       ->type_name("FILE");
-  app.add_flag("--outlive-parent", options.outliveParent,
+  app.add_flag("--outlive-parent", options.outlive_parent,
                "When the process that started the simulator ends, serve on until the watchdog fires, then exit");
   app.add_flag("--log", options.log, "Write each frame in hex on stderr (rx ..., tx ...)");
   app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
@@ -136,18 +135,19 @@ int run(int argc, char** argv) {
     return app.exit(error) == 0 ? 0 : kExitUsage;
   }
 
-  if (latencyTimerMs > 0) options.latencyTimer = std::chrono::milliseconds(latencyTimerMs);
-  options.fault.mode = parseFaultMode(faultName).value_or(FaultMode::None);
-  return serve(options, linkPath);
+  if (latency_timer_ms > 0) options.latency_timer = std::chrono::milliseconds(latency_timer_ms);
+  options.fault.mode = parse_fault_mode(fault_name).value_or(FaultMode::None);
+  return serve(options, link_path);
 }
 
 }  // namespace
+}  // namespace tarvik::sim
 
 int main(int argc, char** argv) {
   try {
-    return run(argc, argv);
+    return tarvik::sim::run(argc, argv);
   } catch (const std::exception& e) {
-    complain(e.what());
-    return kExitFailure;
+    tarvik::sim::complain(e.what());
+    return tarvik::sim::kExitFailure;
   }
 }

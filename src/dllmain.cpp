@@ -2,6 +2,6 @@
 // opens the board with WD_Open and closes it with WD_Close.
 #include <windows.h>
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD /*reason*/, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI dll_main(HINSTANCE /*instance*/, DWORD /*reason*/, LPVOID /*reserved*/) {
   return TRUE;
 }

@@ -20,7 +20,7 @@ using nlohmann::json;
 }
 
 // Holds back: whatever reaches the board would show as a board() call.
-class HoldingHost : public tarvikd::ControlHost {
+class HoldingHost : public tarvik::tarvikd::ControlHost {
  public:
   WD_HANDLE board() override {
     ++board_calls;
@@ -35,7 +35,7 @@ class HoldingHost : public tarvikd::ControlHost {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  const tarvikd::ParsedRequest parsed = tarvikd::parse_request(line);
+  const tarvik::tarvikd::ParsedRequest parsed = tarvik::tarvikd::parse_request(line);
   if (!parsed.request) {
     if (parsed.error.empty()) oracle("a refusal without a reason", line);
     return 0;
@@ -43,19 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed.error.empty()) oracle("a request with an error", line);
 
   HoldingHost host;
-  tarvikd::RequestHandler handler;
+  tarvik::tarvikd::RequestHandler handler;
   const json reply = handler.answer(*parsed.request, host);
   if (host.board_calls != 0) oracle("the board was asked for while the host held back", line);
 
-  if (const auto* board = std::get_if<tarvikd::BoardRequest>(&*parsed.request)) {
-    if (!tarvik::check_values(board->call->inputs, board->args, "argument").empty()) {
+  if (const auto* board = std::get_if<tarvik::tarvikd::BoardRequest>(&*parsed.request)) {
+    if (!tarvik::control::check_values(board->call->inputs, board->args, "argument").empty()) {
       oracle("arguments that do not fit the call", line);
     }
     if (!reply.contains("refused")) oracle("a board request answered while the host held back", line);
     // The request as a client would send it again parses into the same request.
     const json again = {{"call", board->call->name}, {"args", board->args}};
-    const tarvikd::ParsedRequest reparsed = tarvikd::parse_request(again.dump());
-    const auto* same = reparsed.request ? std::get_if<tarvikd::BoardRequest>(&*reparsed.request) : nullptr;
+    const tarvik::tarvikd::ParsedRequest reparsed = tarvik::tarvikd::parse_request(again.dump());
+    const auto* same = reparsed.request ? std::get_if<tarvik::tarvikd::BoardRequest>(&*reparsed.request) : nullptr;
     if (same == nullptr || same->call != board->call || same->args != board->args) {
       oracle("a request that does not read back the same", line);
     }

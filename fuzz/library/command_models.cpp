@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace fuzz {
+namespace tarvik::fuzz {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -35,15 +35,15 @@ Bytes none(const Ints&, const Pointers&) {
 WD_STATUS nothing(const Ints&, const uint8_t*, const Pointers&) {
   return WD_OK;
 }
-Bytes twoTimesAndFlags(const Ints& a, const Pointers&) {
+Bytes two_times_and_flags(const Ints& a, const Pointers&) {
   return {hi(a[0]), lo(a[0]), hi(a[1]), lo(a[1]), lo(a[2])};
 }
 
-Slot intOut(const char* name) {
+Slot int_out(const char* name) {
   return {name, SlotKind::IntOut, 4};
 }
 
-WD_STATUS decodeDeviceInfo(const Ints&, const uint8_t* d, const Pointers& p) {
+WD_STATUS decode_device_info(const Ints&, const uint8_t* d, const Pointers& p) {
   if (d[0] != 0x01) return WD_ERR_INFO_FORMAT;
   int32_t a = bit(d[1], 7) ? 0x01 : 0x02;
   if (bit(d[1], 4)) a |= 0x04;
@@ -67,7 +67,7 @@ WD_STATUS decodeDeviceInfo(const Ints&, const uint8_t* d, const Pointers& p) {
   return WD_OK;
 }
 
-WD_STATUS decodeMac(const Ints&, const uint8_t* d, const Pointers& p) {
+WD_STATUS decode_mac(const Ints&, const uint8_t* d, const Pointers& p) {
   if (d[0] != 0x01) return WD_ERR_INFO_FORMAT;
   std::memcpy(bytes(p, 0), d + 38, 6);
   return WD_OK;
@@ -75,33 +75,34 @@ WD_STATUS decodeMac(const Ints&, const uint8_t* d, const Pointers& p) {
 
 // Outputs that take reply bytes D0, D1, ... one each, zero-extended.
 template <std::size_t Count>
-WD_STATUS decodeBytes(const Ints&, const uint8_t* d, const Pointers& p) {
+WD_STATUS decode_bytes(const Ints&, const uint8_t* d, const Pointers& p) {
   for (std::size_t k = 0; k < Count; ++k) *out(p, k) = d[k];
   return WD_OK;
 }
 
 // Outputs that take 16-bit words D0 D1, D2 D3, ...
 template <std::size_t Count>
-WD_STATUS decodeWords(const Ints&, const uint8_t* d, const Pointers& p) {
+WD_STATUS decode_words(const Ints&, const uint8_t* d, const Pointers& p) {
   for (std::size_t k = 0; k < Count; ++k) *out(p, k) = word(d + 2 * k);
   return WD_OK;
 }
 
 // One row a command, in one table: its length is the command set's.
-std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
+std::vector<CommandModel> build_models() {  // NOLINT(readability-function-size)
   std::vector<CommandModel> m;
-  m.push_back({"WD_GetDeviceInfo",
-               0x01,
-               1,
-               61,
-               0,
-               {intOut("flagsA"), intOut("infoByte"), intOut("infoWord"), intOut("infoSignedWord"), intOut("flagsB")},
-               false,
-               [](WD_HANDLE h, const Ints&, const Pointers& p) {
-                 return WD_GetDeviceInfo(h, out(p, 0), out(p, 1), out(p, 2), out(p, 3), out(p, 4));
-               },
-               none,
-               decodeDeviceInfo});
+  m.push_back(
+      {"WD_GetDeviceInfo",
+       0x01,
+       1,
+       61,
+       0,
+       {int_out("flagsA"), int_out("infoByte"), int_out("infoWord"), int_out("infoSignedWord"), int_out("flagsB")},
+       false,
+       [](WD_HANDLE h, const Ints&, const Pointers& p) {
+         return WD_GetDeviceInfo(h, out(p, 0), out(p, 1), out(p, 2), out(p, 3), out(p, 4));
+       },
+       none,
+       decode_device_info});
   m.push_back({"WD_GetMacAddress",
                0x01,
                1,
@@ -111,14 +112,14 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                false,
                [](WD_HANDLE h, const Ints&, const Pointers& p) { return WD_GetMacAddress(h, bytes(p, 0)); },
                none,
-               decodeMac});
+               decode_mac});
   m.push_back(
       {"WD_GetTempTickle",
        0x02,
        1,
        5,
        0,
-       {intOut("temperature"), intOut("tickleFlag"), intOut("extraValue")},
+       {int_out("temperature"), int_out("tickleFlag"), int_out("extraValue")},
        false,
        [](WD_HANDLE h, const Ints&, const Pointers& p) { return WD_GetTempTickle(h, out(p, 0), out(p, 1), out(p, 2)); },
        none,
@@ -133,12 +134,12 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                6,
                6,
                3,
-               {intOut("flagOut")},
+               {int_out("flagOut")},
                false,
                [](WD_HANDLE h, const Ints& a, const Pointers& p) {
                  return WD_SetPowerOnDlyTimes(h, i(a[0]), i(a[1]), i(a[2]), out(p, 0));
                },
-               twoTimesAndFlags,
+               two_times_and_flags,
                [](const Ints& a, const uint8_t* d, const Pointers& p) {
                  if ((a[2] & 1) != 0 && (d[4] & 1) != 0) *out(p, 0) = 1;
                  return WD_STATUS{WD_OK};
@@ -149,11 +150,11 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
        6,
        6,
        0,
-       {intOut("delayTime1Out"), intOut("delayTime2Out")},
+       {int_out("delayTime1Out"), int_out("delayTime2Out")},
        false,
        [](WD_HANDLE h, const Ints&, const Pointers& p) { return WD_GetPowerOnDlyTimes(h, out(p, 0), out(p, 1)); },
        none,
-       decodeWords<2>});
+       decode_words<2>});
   m.push_back(
       {"WD_SetWdogTimes",
        0x04,
@@ -163,20 +164,20 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
        {},
        false,
        [](WD_HANDLE h, const Ints& a, const Pointers&) { return WD_SetWdogTimes(h, i(a[0]), i(a[1]), i(a[2])); },
-       twoTimesAndFlags,
+       two_times_and_flags,
        nothing});
   m.push_back({"WD_GetWdogTimes",
                0x04,
                6,
                9,
                0,
-               {intOut("wdogTime1Out"), intOut("wdogTime2Out"), intOut("wdogTime3Out"), intOut("wdogTime4Out")},
+               {int_out("wdogTime1Out"), int_out("wdogTime2Out"), int_out("wdogTime3Out"), int_out("wdogTime4Out")},
                false,
                [](WD_HANDLE h, const Ints&, const Pointers& p) {
                  return WD_GetWdogTimes(h, out(p, 0), out(p, 1), out(p, 2), out(p, 3));
                },
                none,
-               decodeWords<4>});
+               decode_words<4>});
   m.push_back({"WD_EnableDisable",
                0x07,
                2,
@@ -192,17 +193,17 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                2,
                2,
                1,
-               {intOut("resetCountOut")},
+               {int_out("resetCountOut")},
                false,
                [](WD_HANDLE h, const Ints& a, const Pointers& p) { return WD_GetResetCount(h, i(a[0]), out(p, 0)); },
                [](const Ints& a, const Pointers&) { return Bytes{lo(a[0])}; },
-               decodeBytes<1>});
+               decode_bytes<1>});
   m.push_back({"WD_EnableDisablePcReset",
                0x0D,
                4,
                3,
                2,
-               {intOut("valueOut")},
+               {int_out("valueOut")},
                false,
                [](WD_HANDLE h, const Ints& a, const Pointers& p) {
                  return WD_EnableDisablePcReset(h, i(a[0]), i(a[1]), out(p, 0));
@@ -210,35 +211,35 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                [](const Ints& a, const Pointers&) {
                  return Bytes{lo(a[0]), hi(a[1]), lo(a[1])};
                },
-               decodeWords<1>});
+               decode_words<1>});
   m.push_back({"WD_GetAnalogDigitalIn",
                0x05,
                2,
                3,
                1,
-               {intOut("analogIn"), intOut("digitalIn")},
+               {int_out("analogIn"), int_out("digitalIn")},
                false,
                [](WD_HANDLE h, const Ints& a, const Pointers& p) {
                  return WD_GetAnalogDigitalIn(h, out(p, 0), out(p, 1), i(a[0]));
                },
                [](const Ints& a, const Pointers&) { return Bytes{lo(a[0])}; },
-               decodeBytes<2>});
+               decode_bytes<2>});
   m.push_back({"WD_GetSetAuxRelay",
                0x06,
                2,
                2,
                1,
-               {intOut("relayReply")},
+               {int_out("relayReply")},
                false,
                [](WD_HANDLE h, const Ints& a, const Pointers& p) { return WD_GetSetAuxRelay(h, i(a[0]), out(p, 0)); },
                [](const Ints& a, const Pointers&) { return Bytes{lo(a[0])}; },
-               decodeBytes<1>});
+               decode_bytes<1>});
   m.push_back({"WD_GetSetNvTempOffset",
                0x09,
                3,
                2,
                2,
-               {intOut("offset")},
+               {int_out("offset")},
                false,
                [](WD_HANDLE h, const Ints& a, const Pointers& p) {
                  return WD_GetSetNvTempOffset(h, i(a[0]), i(a[1]), out(p, 0));
@@ -246,7 +247,7 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                [](const Ints& a, const Pointers&) {
                  return Bytes{static_cast<uint8_t>(a[1] & 0x1Fu), lo(a[0])};
                },
-               decodeBytes<1>});
+               decode_bytes<1>});
   m.push_back({"WD_SetBuzzer",
                0x0A,
                4,
@@ -264,17 +265,17 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                4,
                3,
                0,
-               {intOut("buzzerReply0"), intOut("buzzerReply1")},
+               {int_out("buzzerReply0"), int_out("buzzerReply1")},
                false,
                [](WD_HANDLE h, const Ints&, const Pointers& p) { return WD_GetBuzzer(h, out(p, 0), out(p, 1)); },
                none,
-               decodeBytes<2>});
+               decode_bytes<2>});
   m.push_back({"WD_GetSetNvRelayPulse",
                0x0B,
                3,
                2,
                2,
-               {intOut("pulse")},
+               {int_out("pulse")},
                false,
                [](WD_HANDLE h, const Ints& a, const Pointers& p) {
                  return WD_GetSetNvRelayPulse(h, i(a[0]), i(a[1]), out(p, 0));
@@ -282,7 +283,7 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                [](const Ints& a, const Pointers&) {
                  return Bytes{lo(a[1]), lo(a[0])};
                },
-               decodeBytes<1>});
+               decode_bytes<1>});
   m.push_back({"WD_GetSetNvUsbUserCode",
                0x0C,
                10,
@@ -307,7 +308,7 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                3,
                3,
                2,
-               {intOut("modeReply0"), intOut("modeReply1")},
+               {int_out("modeReply0"), int_out("modeReply1")},
                false,
                [](WD_HANDLE h, const Ints& a, const Pointers& p) {
                  return WD_GetSetUsbSuspendMode(h, i(a[0]), i(a[1]), out(p, 0), out(p, 1));
@@ -315,7 +316,7 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                [](const Ints& a, const Pointers&) {
                  return Bytes{lo(a[0]), lo(a[1])};
                },
-               decodeBytes<2>});
+               decode_bytes<2>});
   m.push_back({"WD_GetSetEtherAllowed",
                0x80,
                10,
@@ -374,7 +375,7 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                4,
                3,
                2,
-               {intOut("port")},
+               {int_out("port")},
                false,
                [](WD_HANDLE h, const Ints& a, const Pointers& p) {
                  return WD_GetSetNvUdpPortNum(h, i(a[0]), i(a[1]), out(p, 0));
@@ -382,7 +383,7 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
                [](const Ints& a, const Pointers&) {
                  return Bytes{lo(a[0]), hi(a[1]), lo(a[1])};
                },
-               decodeWords<1>});
+               decode_words<1>});
   m.push_back({"WD_ResetRebootEthernet",
                0x83,
                4,
@@ -398,23 +399,23 @@ std::vector<CommandModel> buildModels() {  // NOLINT(readability-function-size)
 
 }  // namespace
 
-const std::vector<CommandModel>& commandModels() {
-  static const std::vector<CommandModel> models = buildModels();
+const std::vector<CommandModel>& command_models() {
+  static const std::vector<CommandModel> models = build_models();
   return models;
 }
 
-uint8_t lineChecksum(const uint8_t* bytes, std::size_t count) {
+uint8_t line_checksum(const uint8_t* bytes, std::size_t count) {
   uint8_t sum = 1;
   for (std::size_t k = 0; k < count; ++k) sum = static_cast<uint8_t>(sum + (bytes[k] ^ 0x35));
   return sum;
 }
 
-std::vector<uint8_t> expectedRequest(const CommandModel& model, const Ints& ints, const Pointers& p) {
+std::vector<uint8_t> expected_request(const CommandModel& model, const Ints& ints, const Pointers& p) {
   std::vector<uint8_t> frame{0x01, model.n, model.code};
   std::vector<uint8_t> params = model.parameters(ints, p);
   params.resize(model.n - 1u, 0);
   frame.insert(frame.end(), params.begin(), params.end());
-  frame.push_back(lineChecksum(frame.data() + 1, frame.size() - 1));
+  frame.push_back(line_checksum(frame.data() + 1, frame.size() - 1));
   return frame;
 }
 
@@ -430,4 +431,4 @@ void resolve(Canvas& canvas, const CommandModel& model, const bool* nulls, bool 
   }
 }
 
-}  // namespace fuzz
+}  // namespace tarvik::fuzz

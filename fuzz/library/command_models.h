@@ -9,7 +9,7 @@
 
 #include "tarvik_int.h"
 
-namespace fuzz {
+namespace tarvik::fuzz {
 
 // Every output and input buffer of one call lives in one canvas, so any stray write shows.
 struct Canvas {
@@ -39,7 +39,7 @@ struct CommandModel {
   uint8_t code;
   uint8_t n;  // request length byte
   uint8_t r;  // reply length byte
-  std::size_t intCount;
+  std::size_t int_count;
   std::vector<Slot> slots;
   // True when the in and out buffers may be the same one (the call reads all of it first).
   bool aliasable;
@@ -51,18 +51,18 @@ struct CommandModel {
   WD_STATUS (*decode)(const Ints& ints, const uint8_t* data, const Pointers& p);
 };
 
-const std::vector<CommandModel>& commandModels();
+const std::vector<CommandModel>& command_models();
 
 // The whole request frame: 01, N, code, parameters padded to N - 1 bytes, checksum.
-std::vector<uint8_t> expectedRequest(const CommandModel& model, const Ints& ints, const Pointers& p);
+std::vector<uint8_t> expected_request(const CommandModel& model, const Ints& ints, const Pointers& p);
 
 // Checksum as the board computes it: from 1, adding each byte XOR 0x35.
-uint8_t lineChecksum(const uint8_t* bytes, std::size_t count);
+uint8_t line_checksum(const uint8_t* bytes, std::size_t count);
 
 // Where each slot lives in a canvas. With `alias`, an aliasable command's output buffer is
 // its input buffer.
 void resolve(Canvas& canvas, const CommandModel& model, const bool* nulls, bool alias, Pointers& out);
 
-}  // namespace fuzz
+}  // namespace tarvik::fuzz
 
 #endif

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fuzz {
+namespace tarvik::fuzz {
 
 class InputReader {
  public:
@@ -29,6 +29,6 @@ class InputReader {
   std::size_t pos_ = 0;
 };
 
-}  // namespace fuzz
+}  // namespace tarvik::fuzz
 
 #endif

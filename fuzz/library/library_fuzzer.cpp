@@ -18,12 +18,12 @@
 #include "library_oracle.h"
 #include "library_steps.h"
 
-namespace fuzz {
+namespace tarvik::fuzz {
 namespace {
 
 constexpr int kMostSteps = 64;
 
-uint32_t driverStatus(InputReader& in) {
+uint32_t driver_status(InputReader& in) {
   const uint8_t pick = in.byte() % 24;
   if (pick <= 18) return pick;
   if (pick == 19) return 0x12345678u;
@@ -33,17 +33,17 @@ uint32_t driverStatus(InputReader& in) {
 }
 
 // A reply frame of command `model`: data from the input, then perhaps bent.
-std::vector<uint8_t> commandReply(const CommandModel& model, InputReader& in) {
+std::vector<uint8_t> command_reply(const CommandModel& model, InputReader& in) {
   std::vector<uint8_t> frame(model.r + 3u);
   frame[0] = 0x01;
   frame[1] = model.r;
   frame[2] = 0x00;
   in.bytes(frame.data() + 3, model.r - 1u);
-  frame.back() = lineChecksum(frame.data() + 1, frame.size() - 2);
+  frame.back() = line_checksum(frame.data() + 1, frame.size() - 2);
   switch (in.byte() % 5) {
     case 1:  // another status byte, checksum kept right
       frame[2] = in.byte();
-      frame.back() = lineChecksum(frame.data() + 1, frame.size() - 2);
+      frame.back() = line_checksum(frame.data() + 1, frame.size() - 2);
       break;
     case 2:  // checksum off
       frame.back() = static_cast<uint8_t>(frame.back() + in.byte());
@@ -60,46 +60,46 @@ std::vector<uint8_t> commandReply(const CommandModel& model, InputReader& in) {
   return frame;
 }
 
-void driverStep(uint8_t step, InputReader& in, const LibraryOracle& oracle) {
-  switch (step % kDriverSteps) {
-    case kFailNext: {
+void driver_step(uint8_t step, InputReader& in, const LibraryOracle& oracle) {
+  switch (step % DriverSteps) {
+    case FailNext: {
       const uint32_t call = in.byte() % FAKE_D2XX_CALL_COUNT;
-      fake_d2xx_fail_next(call, driverStatus(in));
+      fake_d2xx_fail_next(call, driver_status(in));
       break;
     }
-    case kFailAlways: {
+    case FailAlways: {
       const uint32_t call = in.byte() % FAKE_D2XX_CALL_COUNT;
-      fake_d2xx_set_status(call, driverStatus(in));
+      fake_d2xx_set_status(call, driver_status(in));
       break;
     }
-    case kQueueReply: {
+    case QueueReply: {
       const uint8_t kind = in.byte();
       std::vector<uint8_t> reply;
       if (kind & 0x80) {
         reply.resize(in.byte() % 72);
         in.bytes(reply.data(), reply.size());
       } else {
-        reply = commandReply(commandModels()[kind % commandModels().size()], in);
+        reply = command_reply(command_models()[kind % command_models().size()], in);
       }
       fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
       break;
     }
-    case kLateBytes: {
+    case LateBytes: {
       std::vector<uint8_t> late(in.byte() % 16);
       in.bytes(late.data(), late.size());
       fake_d2xx_inject_received(late.data(), static_cast<uint32_t>(late.size()));
       break;
     }
-    case kReadChunk:
+    case ReadChunk:
       fake_d2xx_set_read_chunk(in.byte() % 70);
       break;
-    case kMisreportCount: {
+    case MisreportCount: {
       const uint32_t call = (in.byte() & 1) ? FAKE_D2XX_READ : FAKE_D2XX_WRITE;
       const uint8_t small = in.byte();
       fake_d2xx_misreport_next_count(call, (small & 0x80) ? in.u32() : small);
       break;
     }
-    case kLibraryVersion: {
+    case LibraryVersion: {
       const uint8_t pick = in.byte() % 4;
       const uint32_t versions[] = {0x00030111u, 0x00030112u, FAKE_D2XX_DEFAULT_LIBRARY_VERSION, 0};
       fake_d2xx_set_library_version(pick == 3 ? in.u32() : versions[pick]);
@@ -109,24 +109,24 @@ void driverStep(uint8_t step, InputReader& in, const LibraryOracle& oracle) {
       const uint8_t pick = in.byte() % 5;
       if (pick == 0) fake_d2xx_set_description(nullptr);
       if (pick == 1) fake_d2xx_set_description("TarvikDevice");
-      if (pick == 2) fake_d2xx_set_next_handle(reinterpret_cast<uintptr_t>(oracle.currentHandle()));
-      if (pick == 3) fake_d2xx_set_next_handle(reinterpret_cast<uintptr_t>(oracle.earlierHandle()));
+      if (pick == 2) fake_d2xx_set_next_handle(reinterpret_cast<uintptr_t>(oracle.current_handle()));
+      if (pick == 3) fake_d2xx_set_next_handle(reinterpret_cast<uintptr_t>(oracle.earlier_handle()));
       if (pick == 4) fake_d2xx_set_next_handle(in.u32());
       break;
     }
   }
 }
 
-void exportStep(uint8_t step, InputReader& in, LibraryOracle& oracle) {
+void export_step(uint8_t step, InputReader& in, LibraryOracle& oracle) {
   const uint32_t which = (step - kFirstExportStep) % kExportCount;
   fake_d2xx_clear_log();
   if (which == kErrorInfoExport) {
     const uint8_t flags = in.byte();
-    oracle.errorInfo(flags & 1, flags & 2, flags & 4);
+    oracle.error_info(flags & 1, flags & 2, flags & 4);
     return;
   }
   if (which == kDllVersionExport) {
-    oracle.dllVersion(in.byte() & 1);
+    oracle.dll_version(in.byte() & 1);
     return;
   }
   if (which == kOpenExport) {
@@ -134,15 +134,15 @@ void exportStep(uint8_t step, InputReader& in, LibraryOracle& oracle) {
     return;
   }
   const uint8_t choice = in.byte();
-  const WD_HANDLE handle = oracle.chooseHandle(choice, choice % 4 == 3 ? in.u32() : 0);
+  const WD_HANDLE handle = oracle.choose_handle(choice, choice % 4 == 3 ? in.u32() : 0);
   if (which == kCloseExport) {
     oracle.close(handle);
     return;
   }
 
-  const CommandModel& model = commandModels()[which - kFirstBoardExport];
+  const CommandModel& model = command_models()[which - kFirstBoardExport];
   Ints ints = {};
-  for (std::size_t k = 0; k < model.intCount; ++k) ints[k] = in.u32();
+  for (std::size_t k = 0; k < model.int_count; ++k) ints[k] = in.u32();
   const uint8_t flags = in.byte();
   bool nulls[kMaxSlots] = {};
   if (flags & 0x80) {
@@ -153,8 +153,8 @@ void exportStep(uint8_t step, InputReader& in, LibraryOracle& oracle) {
   Canvas canvas;
   std::memset(&canvas, in.byte() ^ 0xA5, sizeof canvas);
   Pointers inputs;
-  const bool noNulls[kMaxSlots] = {};
-  resolve(canvas, model, noNulls, false, inputs);
+  const bool no_nulls[kMaxSlots] = {};
+  resolve(canvas, model, no_nulls, false, inputs);
   for (std::size_t k = 0; k < model.slots.size(); ++k) {
     if (model.slots[k].kind == SlotKind::BytesIn) in.bytes(static_cast<uint8_t*>(inputs[k]), model.slots[k].size);
   }
@@ -162,18 +162,18 @@ void exportStep(uint8_t step, InputReader& in, LibraryOracle& oracle) {
 }
 
 }  // namespace
-}  // namespace fuzz
+}  // namespace tarvik::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static fuzz::LibraryOracle oracle;
+  static tarvik::fuzz::LibraryOracle oracle;
   oracle.start();
-  fuzz::InputReader in(data, size);
-  for (int steps = 0; steps < fuzz::kMostSteps && !in.empty(); ++steps) {
+  tarvik::fuzz::InputReader in(data, size);
+  for (int steps = 0; steps < tarvik::fuzz::kMostSteps && !in.empty(); ++steps) {
     const uint8_t step = in.byte();
-    if (step >= fuzz::kFirstExportStep) {
-      fuzz::exportStep(step, in, oracle);
+    if (step >= tarvik::fuzz::kFirstExportStep) {
+      tarvik::fuzz::export_step(step, in, oracle);
     } else {
-      fuzz::driverStep(step, in, oracle);
+      tarvik::fuzz::driver_step(step, in, oracle);
     }
   }
   return 0;

@@ -13,7 +13,7 @@
 #include "command_models.h"
 #include "tarvik_int.h"
 
-namespace fuzz {
+namespace tarvik::fuzz {
 
 class LibraryOracle {
  public:
@@ -21,20 +21,20 @@ class LibraryOracle {
   void start();
 
   // Which handle a call passes: 0 the current one, 1 null, 2 an earlier one, 3 `raw`.
-  WD_HANDLE chooseHandle(uint8_t choice, uint32_t raw) const;
-  WD_HANDLE currentHandle() const { return handle_; }
-  WD_HANDLE earlierHandle() const { return stale_; }
+  WD_HANDLE choose_handle(uint8_t choice, uint32_t raw) const;
+  WD_HANDLE current_handle() const { return handle_; }
+  WD_HANDLE earlier_handle() const { return stale_; }
 
-  void open(bool nullHandleOut);
+  void open(bool null_handle_out);
   void close(WD_HANDLE handle);
-  void errorInfo(bool nullError, bool nullInfo, bool sameBuffer);
-  void dllVersion(bool nullVersion);
+  void error_info(bool null_error, bool null_info, bool same_buffer);
+  void dll_version(bool null_version);
   // `before` holds the caller's buffers before the call (inputs included).
   void board(const CommandModel& model, WD_HANDLE handle, const Ints& ints, const bool* nulls, bool alias,
              const Canvas& before);
 
  private:
-  void checkTexts() const;
+  void check_texts() const;
 
   bool open_ = false;
   WD_HANDLE handle_ = nullptr;
@@ -43,6 +43,6 @@ class LibraryOracle {
   std::string info_;
 };
 
-}  // namespace fuzz
+}  // namespace tarvik::fuzz
 
 #endif

@@ -4,19 +4,19 @@
 
 #include <cstdint>
 
-namespace fuzz {
+namespace tarvik::fuzz {
 
 // Step bytes below kFirstExportStep steer the fake driver, by their value modulo kDriverSteps.
 enum DriverStep : uint8_t {
-  kFailNext,         // call byte, status
-  kFailAlways,       // call byte, status (0 turns it off)
-  kQueueReply,       // kind byte: bit 7 raw (length byte, bytes), else a command's reply (data, bend)
-  kLateBytes,        // length byte, bytes
-  kReadChunk,        // most bytes per read
-  kMisreportCount,   // read or write, count
-  kLibraryVersion,   // pick byte (, version)
-  kBoardAndHandles,  // pick byte (, handle)
-  kDriverSteps
+  FailNext,         // call byte, status
+  FailAlways,       // call byte, status (0 turns it off)
+  QueueReply,       // kind byte: bit 7 raw (length byte, bytes), else a command's reply (data, bend)
+  LateBytes,        // length byte, bytes
+  ReadChunk,        // most bytes per read
+  MisreportCount,   // read or write, count
+  LibraryVersion,   // pick byte (, version)
+  BoardAndHandles,  // pick byte (, handle)
+  DriverSteps
 };
 
 inline constexpr uint8_t kFirstExportStep = 0x80;
@@ -26,12 +26,12 @@ inline constexpr uint32_t kErrorInfoExport = 0;   // flags: 1 null error, 2 null
 inline constexpr uint32_t kDllVersionExport = 1;  // flags: 1 null
 inline constexpr uint32_t kOpenExport = 2;        // flags: 0x81 null
 inline constexpr uint32_t kCloseExport = 3;       // handle choice (, raw handle)
-// Board commands, in the order of commandModels(): handle choice (, raw handle), the integer
+// Board commands, in the order of command_models(): handle choice (, raw handle), the integer
 // arguments (4 bytes each, low first), flags (0x80: bits 0-5 null pointers; 0x40: one buffer for
 // input and output), canary byte, input buffer bytes.
 inline constexpr uint32_t kFirstBoardExport = 4;
 inline constexpr uint32_t kExportCount = 27;
 
-}  // namespace fuzz
+}  // namespace tarvik::fuzz
 
 #endif

@@ -15,58 +15,58 @@ namespace {
 
 using Program = std::vector<uint8_t>;
 
-void exportStep(Program& p, uint32_t which) {
-  p.push_back(static_cast<uint8_t>(fuzz::kFirstExportStep + which));
+void export_step(Program& p, uint32_t which) {
+  p.push_back(static_cast<uint8_t>(tarvik::fuzz::kFirstExportStep + which));
 }
 
 void u32(Program& p, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) p.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-Program openClean() {
+Program open_clean() {
   Program p;
-  exportStep(p, fuzz::kOpenExport);
+  export_step(p, tarvik::fuzz::kOpenExport);
   p.push_back(0);
   return p;
 }
 
-void closeAndTexts(Program& p) {
-  exportStep(p, fuzz::kErrorInfoExport);
+void close_and_texts(Program& p) {
+  export_step(p, tarvik::fuzz::kErrorInfoExport);
   p.push_back(0);
-  exportStep(p, fuzz::kCloseExport);
+  export_step(p, tarvik::fuzz::kCloseExport);
   p.push_back(0);  // the current handle
 }
 
-Program commandSeed(std::size_t index) {
-  const fuzz::CommandModel& model = fuzz::commandModels()[index];
-  Program p = openClean();
-  p.push_back(fuzz::kQueueReply);
+Program command_seed(std::size_t index) {
+  const tarvik::fuzz::CommandModel& model = tarvik::fuzz::command_models()[index];
+  Program p = open_clean();
+  p.push_back(tarvik::fuzz::QueueReply);
   p.push_back(static_cast<uint8_t>(index));
   // Reply data: D0 = 1 passes the device info record check; the rest counts up.
   for (uint32_t k = 0; k + 1 < model.r; ++k) p.push_back(static_cast<uint8_t>(k == 0 ? 1 : 0x10 + k));
   p.push_back(0);  // not bent
-  exportStep(p, fuzz::kFirstBoardExport + static_cast<uint32_t>(index));
+  export_step(p, tarvik::fuzz::kFirstBoardExport + static_cast<uint32_t>(index));
   p.push_back(0);  // the current handle
-  for (std::size_t k = 0; k < model.intCount; ++k) u32(p, 0x00010203u * static_cast<uint32_t>(k + 1));
+  for (std::size_t k = 0; k < model.int_count; ++k) u32(p, 0x00010203u * static_cast<uint32_t>(k + 1));
   p.push_back(0);  // no null pointer
   p.push_back(0);  // canary
-  for (const fuzz::Slot& slot : model.slots) {
-    if (slot.kind == fuzz::SlotKind::BytesIn) {
+  for (const tarvik::fuzz::Slot& slot : model.slots) {
+    if (slot.kind == tarvik::fuzz::SlotKind::BytesIn) {
       for (std::size_t k = 0; k < slot.size; ++k) p.push_back(static_cast<uint8_t>(0x40 + k));
     }
   }
-  closeAndTexts(p);
+  close_and_texts(p);
   return p;
 }
 
-Program failingOpenSeed(uint32_t call, uint8_t status) {
+Program failing_open_seed(uint32_t call, uint8_t status) {
   Program p;
-  p.push_back(fuzz::kFailNext);
+  p.push_back(tarvik::fuzz::FailNext);
   p.push_back(static_cast<uint8_t>(call));
   p.push_back(status);
-  Program open = openClean();
+  Program open = open_clean();
   p.insert(p.end(), open.begin(), open.end());
-  closeAndTexts(p);
+  close_and_texts(p);
   return p;
 }
 
@@ -85,12 +85,12 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   bool ok = true;
-  for (std::size_t k = 0; k < fuzz::commandModels().size(); ++k) {
-    ok &= write(dir + "/seed-" + fuzz::commandModels()[k].name, commandSeed(k));
+  for (std::size_t k = 0; k < tarvik::fuzz::command_models().size(); ++k) {
+    ok &= write(dir + "/seed-" + tarvik::fuzz::command_models()[k].name, command_seed(k));
   }
   for (uint32_t call = 0; call < FAKE_D2XX_CALL_COUNT; ++call) {
-    ok &= write(dir + "/seed-open-" + fake_d2xx_call_name(call) + "-fails", failingOpenSeed(call, 4));
+    ok &= write(dir + "/seed-open-" + fake_d2xx_call_name(call) + "-fails", failing_open_seed(call, 4));
   }
-  ok &= write(dir + "/seed-open-not-found", failingOpenSeed(FAKE_D2XX_OPEN_EX, 2));
+  ok &= write(dir + "/seed-open-not-found", failing_open_seed(FAKE_D2XX_OPEN_EX, 2));
   return ok ? 0 : 1;
 }

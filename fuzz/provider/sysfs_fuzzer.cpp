@@ -81,13 +81,13 @@ void write(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-std::string firstLine(const std::string& text) {
+std::string first_line(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
 // The number a clean attribute holds ("2", " 12\n"); -2 when the text is anything else.
-int cleanNumber(const std::string& text, int base) {
-  std::string line = firstLine(text);
+int clean_number(const std::string& text, int base) {
+  std::string line = first_line(text);
   std::size_t k = 0;
   while (k < line.size() && line[k] == ' ') ++k;
   if (k == line.size() || line.size() - k > 4) return -2;
@@ -107,7 +107,7 @@ int cleanNumber(const std::string& text, int base) {
   return value;
 }
 
-bool usbSerialName(const std::string& name) {
+bool usb_serial_name(const std::string& name) {
   return std::ranges::any_of(std::array<std::string_view, 2>{"ttyUSB", "ttyACM"}, [&name](std::string_view prefix) {
     return name.size() > prefix.size() && name.starts_with(prefix) &&
            name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
@@ -115,8 +115,8 @@ bool usbSerialName(const std::string& name) {
 }
 
 // Plain name, or on a multi-channel chip the name of the port's own channel.
-bool shouldMatch(const std::string& name, const UsbSerialPort& port, const std::string& separator,
-                 const std::string& wanted) {
+bool should_match(const std::string& name, const UsbSerialPort& port, const std::string& separator,
+                  const std::string& wanted) {
   if (name.empty()) return false;
   if (wanted == name) return true;
   return port.interface_count >= 2 && port.interface_number >= 0 && port.interface_number < 26 &&
@@ -125,12 +125,12 @@ bool shouldMatch(const std::string& name, const UsbSerialPort& port, const std::
 
 struct LaidPort {
   std::string name;
-  std::string product, serial, interfaces, interfaceNumber;
+  std::string product, serial, interfaces, interface_number;
   bool plain;  // attributes as written, link into the tree
 };
 
 // A name for a tty entry: mostly plausible ones, sometimes anything without a slash.
-std::string ttyName(Reader& in) {
+std::string tty_name(Reader& in) {
   const uint8_t pick = in.byte();
   const char* prefixes[] = {"ttyUSB", "ttyACM", "ttyS", ""};
   std::string name = prefixes[pick % 4];
@@ -147,12 +147,12 @@ std::string ttyName(Reader& in) {
 
 // Lays out the input's tty entries and their USB devices under `root`, and a plain file for each in
 // the dev folder.
-std::vector<LaidPort> layOutPorts(Reader& in, const fs::path& root) {
+std::vector<LaidPort> lay_out_ports(Reader& in, const fs::path& root) {
   std::error_code ignored;
   std::vector<LaidPort> laid;
   const int ports = in.byte() % 4;
   for (int k = 0; k < ports; ++k) {
-    LaidPort port{ttyName(in), in.text(), in.text(), in.text(6), in.text(4), false};
+    LaidPort port{tty_name(in), in.text(), in.text(), in.text(6), in.text(4), false};
     const uint8_t shape = in.byte();
     const fs::path device = root / "devices" / ("usb" + std::to_string(k));
     const fs::path interface = device / (std::to_string(k) + "-1:1.0");
@@ -163,7 +163,7 @@ std::vector<LaidPort> layOutPorts(Reader& in, const fs::path& root) {
     write(device / "product", port.product);
     write(device / "serial", port.serial);
     write(device / "bNumInterfaces", port.interfaces);
-    write(interface / "bInterfaceNumber", port.interfaceNumber);
+    write(interface / "bInterfaceNumber", port.interface_number);
     const fs::path entry = root / "class" / "tty" / port.name;
     fs::create_directories(entry, ignored);
     fs::remove(entry / "device", ignored);
@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fs::create_directories(root / "class" / "tty");
   fs::create_directories(scratch() / "dev");
 
-  const std::vector<LaidPort> laid = layOutPorts(in, root);
+  const std::vector<LaidPort> laid = lay_out_ports(in, root);
 
   // The environment, as a user might leave it.
   const uint8_t env = in.byte();
@@ -223,12 +223,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::string wanted = in.text(44);
   const std::vector<UsbSerialPort> listed = tarvik::provider::list_usb_serial_ports(root.string());
-  const fs::path canonicalRoot = fs::canonical(root);
+  const fs::path canonical_root = fs::canonical(root);
   for (std::size_t k = 0; k < listed.size(); ++k) {
     const UsbSerialPort& port = listed[k];
-    EXPECT(usbSerialName(port.tty_name), "listed a port that is not ttyUSB or ttyACM: " + port.tty_name);
+    EXPECT(usb_serial_name(port.tty_name), "listed a port that is not ttyUSB or ttyACM: " + port.tty_name);
     EXPECT(k == 0 || listed[k - 1].tty_name < port.tty_name, "ports not sorted, or listed twice");
-    EXPECT(port.usb_device_path.rfind(canonicalRoot.string(), 0) == 0, "a USB device outside the tree");
+    EXPECT(port.usb_device_path.rfind(canonical_root.string(), 0) == 0, "a USB device outside the tree");
     // The entry of a name laid twice is the later one's.
     const LaidPort* last = nullptr;
     for (const LaidPort& lay : laid) {
@@ -236,18 +236,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     if (last != nullptr && last->plain) {
       const LaidPort& lay = *last;
-      EXPECT(port.product == firstLine(lay.product), "product is not its attribute's first line");
-      EXPECT(port.serial_number == firstLine(lay.serial), "serial is not its attribute's first line");
-      const int count = cleanNumber(lay.interfaces, 10);
+      EXPECT(port.product == first_line(lay.product), "product is not its attribute's first line");
+      EXPECT(port.serial_number == first_line(lay.serial), "serial is not its attribute's first line");
+      const int count = clean_number(lay.interfaces, 10);
       if (count >= 0) EXPECT(port.interface_count == count, "bNumInterfaces misread");
-      const int number = cleanNumber(lay.interfaceNumber, 16);
+      const int number = clean_number(lay.interface_number, 16);
       if (number >= 0) EXPECT(port.interface_number == number, "bInterfaceNumber misread");
     }
-    EXPECT(tarvik::provider::port_matches(port, MatchBy::description, wanted) ==
-               shouldMatch(port.product, port, " ", wanted),
+    EXPECT(tarvik::provider::port_matches(port, MatchBy::Description, wanted) ==
+               should_match(port.product, port, " ", wanted),
            "description match differs from the naming rule");
-    EXPECT(tarvik::provider::port_matches(port, MatchBy::serial_number, wanted) ==
-               shouldMatch(port.serial_number, port, "", wanted),
+    EXPECT(tarvik::provider::port_matches(port, MatchBy::SerialNumber, wanted) ==
+               should_match(port.serial_number, port, "", wanted),
            "serial number match differs from the naming rule");
   }
 

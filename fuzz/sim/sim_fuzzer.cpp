@@ -59,7 +59,7 @@ uint8_t sum(const uint8_t* bytes, std::size_t count) {
   return s;
 }
 
-bool validFrame(const Bytes& frame) {
+bool valid_frame(const Bytes& frame) {
   return frame.size() >= 3 && frame[0] == 0x01 && frame[1] + 3u == frame.size() &&
          sum(frame.data() + 1, frame.size() - 2) == frame.back();
 }
@@ -76,11 +76,11 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-void checkReply(const tarvik::sim::ParsedFrame& request, const Bytes& reply) {
-  EXPECT(validFrame(reply), "a reply is not a well-formed frame");
+void check_reply(const tarvik::sim::ParsedFrame& request, const Bytes& reply) {
+  EXPECT(valid_frame(reply), "a reply is not a well-formed frame");
   const uint8_t status = reply[2];
   const bool framed = request.bytes.size() >= 4 && request.bytes[1] + 3u == request.bytes.size();
-  if (!request.checksumOk || !framed) {
+  if (!request.checksum_ok || !framed) {
     EXPECT(status == 0xF0 && reply.size() == 4, "a bad checksum was not answered 01 01 F0");
     return;
   }
@@ -93,19 +93,19 @@ void checkReply(const tarvik::sim::ParsedFrame& request, const Bytes& reply) {
   EXPECT(reply[1] == command->r, "a reply has another length than the command's R");
 }
 
-void checkFaults(const Bytes& reply) {
+void check_faults(const Bytes& reply) {
   using tarvik::sim::FaultMode;
-  const auto silent = tarvik::sim::applyFault(FaultMode::Silent, reply);
+  const auto silent = tarvik::sim::apply_fault(FaultMode::Silent, reply);
   EXPECT(silent.reply.empty() && silent.late.empty(), "a silent board said something");
-  const auto cut = tarvik::sim::applyFault(FaultMode::Short, reply);
+  const auto cut = tarvik::sim::apply_fault(FaultMode::Short, reply);
   EXPECT(cut.reply.size() + 1 == reply.size() && std::equal(cut.reply.begin(), cut.reply.end(), reply.begin()),
          "a short reply is not the reply less its last byte");
-  const auto bad = tarvik::sim::applyFault(FaultMode::BadChecksum, reply);
-  EXPECT(bad.reply.size() == reply.size() && !validFrame(bad.reply), "a bad-checksum reply has a good checksum");
-  const auto unknown = tarvik::sim::applyFault(FaultMode::UnknownCommand, reply);
-  EXPECT(validFrame(unknown.reply) && unknown.reply[2] == 0xF1 && unknown.late.empty(),
+  const auto bad = tarvik::sim::apply_fault(FaultMode::BadChecksum, reply);
+  EXPECT(bad.reply.size() == reply.size() && !valid_frame(bad.reply), "a bad-checksum reply has a good checksum");
+  const auto unknown = tarvik::sim::apply_fault(FaultMode::UnknownCommand, reply);
+  EXPECT(valid_frame(unknown.reply) && unknown.reply[2] == 0xF1 && unknown.late.empty(),
          "the unknown-command fault is not 01 01 F1 alone");
-  const auto late = tarvik::sim::applyFault(FaultMode::LateBytes, reply);
+  const auto late = tarvik::sim::apply_fault(FaultMode::LateBytes, reply);
   EXPECT(late.reply == reply && !late.late.empty(), "the late-bytes fault changed the reply or sent nothing late");
 }
 
@@ -124,20 +124,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       const Bytes& bytes = frame->bytes;
       EXPECT(bytes.size() >= 4 && bytes[0] == 0x01 && bytes[1] >= 1 && bytes[1] <= 18 && bytes[1] + 3u == bytes.size(),
              "the parser handed out something that is not a whole request frame");
-      EXPECT(frame->checksumOk == validFrame(bytes), "the parser's checksum flag is wrong");
+      EXPECT(frame->checksum_ok == valid_frame(bytes), "the parser's checksum flag is wrong");
       framed += bytes.size();
       const Bytes reply = board.answer(*frame);
-      checkReply(*frame, reply);
-      checkFaults(reply);
+      check_reply(*frame, reply);
+      check_faults(reply);
     }
-    EXPECT(framed + parser.droppedBytes() <= fed, "the parser made up bytes");
+    EXPECT(framed + parser.dropped_bytes() <= fed, "the parser made up bytes");
   };
   // Nothing may stay pending after a quiet line, so every byte fed is accounted for.
-  auto quietLine = [&] {
-    parser.lineQuiet();
+  auto quiet_line = [&] {
+    parser.line_quiet();
     drain();
-    EXPECT(!parser.hasPending(), "bytes stayed pending after a quiet line");
-    EXPECT(framed + parser.droppedBytes() == fed, "the parser lost bytes");
+    EXPECT(!parser.has_pending(), "bytes stayed pending after a quiet line");
+    EXPECT(framed + parser.dropped_bytes() == fed, "the parser lost bytes");
   };
 
   while (!in.empty()) {
@@ -149,9 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (uint8_t& b : chunk) b = in.byte();
         if (step & 0x80) {
           // Straight to the board, as no parser would hand it over: still a well-formed answer.
-          const tarvik::sim::ParsedFrame frame{chunk, validFrame(chunk)};
+          const tarvik::sim::ParsedFrame frame{chunk, valid_frame(chunk)};
           const Bytes reply = board.answer(frame);
-          checkReply(frame, reply);
+          check_reply(frame, reply);
           continue;
         }
         break;
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         break;
       }
       case 2:  // the line goes quiet
-        quietLine();
+        quiet_line();
         continue;
       default:  // time passes: up to a day, in steps the watchdog notices
         clock.advance(tarvik::sim::Millis(static_cast<long long>(in.byte()) * in.byte() * 1000 + in.byte()));
@@ -183,6 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       drain();
     }
   }
-  quietLine();
+  quiet_line();
   return 0;
 }

@@ -17,7 +17,7 @@ namespace {
   std::abort();
 }
 
-const std::string& scratchFile() {
+const std::string& scratch_file() {
   static const std::string path = [] {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/tarvik-state-fuzz-XXXXXX";
@@ -41,16 +41,16 @@ const std::string& scratchFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::string& path = scratchFile();
+  const std::string& path = scratch_file();
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  const tarvik::sim::LoadedSettings loaded = tarvik::sim::loadSettings(path);
+  const tarvik::sim::LoadedSettings loaded = tarvik::sim::load_settings(path);
   if (!loaded.problem.empty()) {
     if (!(loaded.settings == tarvik::sim::NvSettings{})) fail("a refused file did not give the defaults");
     return 0;
   }
-  if (!tarvik::sim::saveSettings(path, loaded.settings).empty()) fail("settings that were read cannot be written");
-  const tarvik::sim::LoadedSettings again = tarvik::sim::loadSettings(path);
+  if (!tarvik::sim::save_settings(path, loaded.settings).empty()) fail("settings that were read cannot be written");
+  const tarvik::sim::LoadedSettings again = tarvik::sim::load_settings(path);
   if (!again.problem.empty()) fail("a file the simulator wrote is refused");
   if (!(again.settings == loaded.settings)) fail("settings changed on the way through the file");
   return 0;

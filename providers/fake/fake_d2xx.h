@@ -21,8 +21,8 @@
  * Plain C with fixed-width types only, so that C and C++ tests and fuzzers on any platform can
  * drive it. Every function, D2XX call or control, is safe from any thread: each runs whole under
  * one lock of the fake's, so a test may script the fake while the library calls it. */
-#ifndef TARVIK_FAKE_D2XX_H
-#define TARVIK_FAKE_D2XX_H
+#ifndef TARVIK_PROVIDERS_FAKE_FAKE_D2XX_H
+#define TARVIK_PROVIDERS_FAKE_FAKE_D2XX_H
 
 #include <stdint.h>
 
@@ -80,11 +80,11 @@ typedef struct FakeD2xxCall {
   /* FT_OpenEx with flags 1 or 2: its string argument, cut to FAKE_D2XX_DESCRIPTION_SIZE - 1. */
   char description[FAKE_D2XX_DESCRIPTION_SIZE];
   /* FT_Write, FT_Read on success: the count stored through the count pointer. */
-  uint32_t reportedCount;
+  uint32_t reported_count;
   /* FT_Write: the bytes the caller passed, whether the write failed or not; FT_Read: the bytes
    * copied to the caller. dataLength is their full number; data holds the first
    * FAKE_D2XX_DATA_SIZE of them. */
-  uint32_t dataLength;
+  uint32_t data_length;
   uint8_t data[FAKE_D2XX_DATA_SIZE];
 } FakeD2xxCall;
 
@@ -123,7 +123,7 @@ FAKE_D2XX_API void fake_d2xx_inject_received(const uint8_t* bytes, uint32_t leng
 /* Bytes waiting in the receive queue. */
 FAKE_D2XX_API uint32_t fake_d2xx_received_pending(void);
 /* Each FT_Read hands out at most maxBytes (0: no limit), so one reply takes several reads. */
-FAKE_D2XX_API void fake_d2xx_set_read_chunk(uint32_t maxBytes);
+FAKE_D2XX_API void fake_d2xx_set_read_chunk(uint32_t max_bytes);
 
 /* The log, oldest call first. fake_d2xx_get_call returns 1 and fills *record when index is
  * below the count, else returns 0. */

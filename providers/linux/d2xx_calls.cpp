@@ -65,26 +65,26 @@ EXCHANGE_PATH FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t mask) {
   return on_port(handle, [&](Port& port) { return tarvik::provider::purge(port, mask); });
 }
 
-FT_STATUS FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate) {
-  return on_port(handle, [&](Port& port) { return tarvik::provider::set_baud_rate(port, baudRate); });
+FT_STATUS FT_SetBaudRate(FT_HANDLE handle, uint32_t baud_rate) {
+  return on_port(handle, [&](Port& port) { return tarvik::provider::set_baud_rate(port, baud_rate); });
 }
 
-FT_STATUS FT_SetTimeouts(FT_HANDLE handle, uint32_t readTimeoutMs, uint32_t writeTimeoutMs) {
+FT_STATUS FT_SetTimeouts(FT_HANDLE handle, uint32_t read_timeout_ms, uint32_t write_timeout_ms) {
   return on_port(handle, [&](Port& port) {
-    port.read_timeout_ms = readTimeoutMs;
-    port.write_timeout_ms = writeTimeoutMs;
+    port.read_timeout_ms = read_timeout_ms;
+    port.write_timeout_ms = write_timeout_ms;
     return FT_STATUS{FT_OK};
   });
 }
 
-FT_STATUS FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength, uint8_t stopBits, uint8_t parity) {
+FT_STATUS FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t word_length, uint8_t stop_bits, uint8_t parity) {
   return on_port(handle, [&](Port& port) {
-    return tarvik::provider::set_data_characteristics(port, wordLength, stopBits, parity);
+    return tarvik::provider::set_data_characteristics(port, word_length, stop_bits, parity);
   });
 }
 
-FT_STATUS FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon, uint8_t xoff) {
-  return on_port(handle, [&](Port& port) { return tarvik::provider::set_flow_control(port, flowControl, xon, xoff); });
+FT_STATUS FT_SetFlowControl(FT_HANDLE handle, uint16_t flow_control, uint8_t xon, uint8_t xoff) {
+  return on_port(handle, [&](Port& port) { return tarvik::provider::set_flow_control(port, flow_control, xon, xoff); });
 }
 
 FT_STATUS FT_SetRts(FT_HANDLE handle) {
@@ -95,8 +95,8 @@ FT_STATUS FT_ClrRts(FT_HANDLE handle) {
   return on_port(handle, [](Port& port) { return tarvik::provider::set_rts(port, false); });
 }
 
-FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs) {
-  return on_port(handle, [&](Port& port) { return tarvik::provider::set_latency_timer(port, timerMs); });
+FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timer_ms) {
+  return on_port(handle, [&](Port& port) { return tarvik::provider::set_latency_timer(port, timer_ms); });
 }
 
 EXCHANGE_PATH FT_STATUS FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* written) {

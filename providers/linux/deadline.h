@@ -1,6 +1,7 @@
 // The time by which one FT_Read or FT_Write returns, on the monotonic clock so that a change of the
 // wall clock neither cuts a call short nor stretches it.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_DEADLINE_H
+#define TARVIK_PROVIDERS_LINUX_DEADLINE_H
 
 #include <cstdint>
 
@@ -21,3 +22,5 @@ Deadline deadline_after(int64_t now_ns, uint32_t timeout_ms);
 int64_t wait_left_ns(const Deadline& deadline, int64_t now_ns);
 
 }  // namespace tarvik::provider
+
+#endif

@@ -106,7 +106,7 @@ std::vector<UsbSerialPort> list_usb_serial_ports(const std::string& sysfs_root) 
 }
 
 bool port_matches(const UsbSerialPort& port, MatchBy by, std::string_view wanted) {
-  if (by == MatchBy::description) return matches_name(port.product, port, " ", wanted);
+  if (by == MatchBy::Description) return matches_name(port.product, port, " ", wanted);
   return matches_name(port.serial_number, port, "", wanted);
 }
 

@@ -1,5 +1,6 @@
 // Finds the serial port of a USB bridge by the strings a D2XX library would know it by, in sysfs.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_DISCOVERY_H
+#define TARVIK_PROVIDERS_LINUX_DISCOVERY_H
 
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ struct UsbSerialPort {
   std::string usb_device_path;  // the device's directory in sysfs, shared by all its channels
 };
 
-enum class MatchBy { description, serial_number };
+enum class MatchBy { Description, SerialNumber };
 
 // Every ttyUSB* and ttyACM* port under sysfs_root/class/tty whose USB device can be found, sorted by
 // tty name. Ports on other buses (ttyS*, pseudo-terminals) are not listed.
@@ -35,3 +36,5 @@ std::vector<UsbSerialPort> find_ports(const std::string& sysfs_root, MatchBy by,
 std::string list_for_user(const std::vector<UsbSerialPort>& ports, const std::string& dev_root);
 
 }  // namespace tarvik::provider
+
+#endif

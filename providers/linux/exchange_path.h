@@ -2,6 +2,9 @@
 // gcc places them together in .text.hot, so an exchange touches a page or two of the library's code
 // instead of a handful spread over it: each page is a TLB entry to find again after the thread has
 // slept in its wait for the reply, which a host does at every exchange.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_EXCHANGE_PATH_H
+#define TARVIK_PROVIDERS_LINUX_EXCHANGE_PATH_H
 
 #define EXCHANGE_PATH [[gnu::hot]]
+
+#endif

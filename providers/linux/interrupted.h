@@ -1,6 +1,7 @@
 // System calls that a signal can interrupt before they do anything (EINTR). A host that installs
 // signal handlers without SA_RESTART must not see that as a failed D2XX call, so each is made again.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_INTERRUPTED_H
+#define TARVIK_PROVIDERS_LINUX_INTERRUPTED_H
 
 #include <cerrno>
 
@@ -17,3 +18,5 @@ int again_while_interrupted(Call call) {
 }
 
 }  // namespace tarvik::provider
+
+#endif

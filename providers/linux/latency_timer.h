@@ -1,6 +1,7 @@
 // The USB latency timer of an FTDI bridge. The chip holds a short reply back until its latency timer
 // expires, 16 ms by default; at 1 or 2 ms a request and its reply take a few milliseconds.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_LATENCY_TIMER_H
+#define TARVIK_PROVIDERS_LINUX_LATENCY_TIMER_H
 
 #include <cstdint>
 #include <string>
@@ -19,3 +20,5 @@ int set_latency_timer(int fd, const std::string& sysfs_root, uint8_t ms);
 void request_low_latency(int fd, const std::string& sysfs_root);
 
 }  // namespace tarvik::provider
+
+#endif

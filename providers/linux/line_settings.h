@@ -1,5 +1,6 @@
 // The serial line as D2XX describes it, before it is turned into kernel terms.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_LINE_SETTINGS_H
+#define TARVIK_PROVIDERS_LINUX_LINE_SETTINGS_H
 
 #include <cstdint>
 
@@ -34,3 +35,5 @@ bool baud_close_enough(uint32_t requested, uint32_t actual);
 int64_t character_time_ns(const LineSettings& settings);
 
 }  // namespace tarvik::provider
+
+#endif

@@ -1,5 +1,6 @@
 // One open serial port behind a D2XX handle, and how a failed system call on it becomes a status.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_PORT_H
+#define TARVIK_PROVIDERS_LINUX_PORT_H
 
 #include <cstdint>
 #include <string>
@@ -27,3 +28,5 @@ bool is_hang_up_error(int error);
 FT_STATUS io_failure(Port& port, int error);
 
 }  // namespace tarvik::provider
+
+#endif

@@ -1,5 +1,6 @@
 // The calls that set a port up: line speed, data format, flow control, time-outs, purge, RTS.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_PORT_CONTROL_H
+#define TARVIK_PROVIDERS_LINUX_PORT_CONTROL_H
 
 #include <cstdint>
 
@@ -25,3 +26,5 @@ FT_STATUS set_latency_timer(Port& port, uint8_t ms);
 FT_STATUS set_rts(Port& port, bool asserted);
 
 }  // namespace tarvik::provider
+
+#endif

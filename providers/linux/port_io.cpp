@@ -18,13 +18,13 @@ namespace {
 // Keeps every count well inside ssize_t, also where that is 32 bits wide.
 constexpr uint32_t kMostPerCall = 1u << 30;
 
-enum class Wait { ready, again, timed_out, hung_up, failed };
+enum class Wait { Ready, Again, TimedOut, HungUp, Failed };
 
 // Waits for the port to become readable or writable, or for the deadline. `again` when a signal
 // or the end of a slice cut the wait short: the caller waits again with the same deadline.
 EXCHANGE_PATH Wait wait_for(int fd, short events, const Deadline& deadline, int* error) {
   const int64_t left_ns = wait_left_ns(deadline, monotonic_now_ns());
-  if (left_ns == 0) return Wait::timed_out;
+  if (left_ns == 0) return Wait::TimedOut;
   // The kernel lets a poll wake up late by a thousandth of its time-out (0.75 ms for 750 ms);
   // waiting in slices of at most 50 ms keeps that within the 50 us timer slack.
   constexpr int kLongestSliceMs = 50;
@@ -41,17 +41,17 @@ EXCHANGE_PATH Wait wait_for(int fd, short events, const Deadline& deadline, int*
     result = ppoll(&entry, 1, &slice, nullptr);
   }
   if (result < 0) {
-    if (errno == EINTR) return Wait::again;
+    if (errno == EINTR) return Wait::Again;
     *error = errno;
-    return Wait::failed;
+    return Wait::Failed;
   }
-  if (result == 0) return Wait::again;  // the next round sees whether the deadline has really passed
+  if (result == 0) return Wait::Again;  // the next round sees whether the deadline has really passed
   // A hung-up tty may still flag itself readable; the read that follows then returns 0 or EIO.
-  if ((entry.revents & events) == 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Wait::hung_up;
-  return Wait::ready;
+  if ((entry.revents & events) == 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Wait::HungUp;
+  return Wait::Ready;
 }
 
-enum class Moved { some, none, hung_up, failed };
+enum class Moved { Some, None, HungUp, Failed };
 
 // One read or write that does not block: what it moved is added to *moved.
 template <typename Transfer>
@@ -60,20 +60,20 @@ EXCHANGE_PATH Moved move_once(uint32_t length, uint32_t* moved, int* error, Tran
     const ssize_t n = transfer(*moved, std::min(length - *moved, kMostPerCall));
     if (n > 0) {
       *moved += static_cast<uint32_t>(n);
-      return Moved::some;
+      return Moved::Some;
     }
     // With VMIN 1 or more and O_NONBLOCK an empty queue gives EAGAIN; 0 is the kernel's word for a hang-up.
-    if (n == 0) return Moved::hung_up;
+    if (n == 0) return Moved::HungUp;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return Moved::none;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return Moved::None;
     *error = errno;
-    return Moved::failed;
+    return Moved::Failed;
   }
 }
 
 // The status of a port that failed: a hang-up (or its errno) marks it gone.
 FT_STATUS failure(Port& port, Moved moved, int error) {
-  return io_failure(port, moved == Moved::failed ? error : EIO);
+  return io_failure(port, moved == Moved::Failed ? error : EIO);
 }
 
 // Whether the bytes read so far took at least the line's time to come since the read began: then the
@@ -120,23 +120,23 @@ EXCHANGE_PATH FT_STATUS read_port(Port& port, uint8_t* buffer, uint32_t length, 
   while (*received < length) {
     int error = 0;
     switch (wait_for(port.fd, POLLIN, deadline, &error)) {
-      case Wait::ready:
+      case Wait::Ready:
         break;
-      case Wait::again:
+      case Wait::Again:
         continue;
-      case Wait::timed_out: {
+      case Wait::TimedOut: {
         const Moved last = move_once(length, received, &error, transfer);
-        if (last == Moved::hung_up || last == Moved::failed) return failure(port, last, error);
+        if (last == Moved::HungUp || last == Moved::Failed) return failure(port, last, error);
         return FT_OK;
       }
-      case Wait::hung_up:
+      case Wait::HungUp:
         move_once(length, received, &error, transfer);
         return io_failure(port, EIO);
-      case Wait::failed:
+      case Wait::Failed:
         return io_failure(port, error);
     }
     Moved moved = move_once(length, received, &error, transfer);
-    if (moved == Moved::hung_up || moved == Moved::failed) return failure(port, moved, error);
+    if (moved == Moved::HungUp || moved == Moved::Failed) return failure(port, moved, error);
     if (*received == length) break;
     const int64_t now_ns = monotonic_now_ns();
     if (!came_at_line_speed(now_ns - started_ns, *received, character_ns)) continue;
@@ -146,7 +146,7 @@ EXCHANGE_PATH FT_STATUS read_port(Port& port, uint8_t* buffer, uint32_t length, 
     sleep_until(wake_ns);
     // What came during the sleep came at any time in it; read now, the next wait wakes at a new arrival.
     moved = move_once(length, received, &error, transfer);
-    if (moved == Moved::hung_up || moved == Moved::failed) return failure(port, moved, error);
+    if (moved == Moved::HungUp || moved == Moved::Failed) return failure(port, moved, error);
   }
   return FT_OK;
 }
@@ -159,17 +159,17 @@ EXCHANGE_PATH FT_STATUS write_port(Port& port, const uint8_t* buffer, uint32_t l
   while (*written < length) {
     int error = 0;
     const Moved moved = move_once(length, written, &error, transfer);
-    if (moved == Moved::hung_up || moved == Moved::failed) return failure(port, moved, error);
-    if (moved == Moved::some) continue;
+    if (moved == Moved::HungUp || moved == Moved::Failed) return failure(port, moved, error);
+    if (moved == Moved::Some) continue;
     switch (wait_for(port.fd, POLLOUT, deadline, &error)) {
-      case Wait::ready:
-      case Wait::again:
+      case Wait::Ready:
+      case Wait::Again:
         break;
-      case Wait::timed_out:
+      case Wait::TimedOut:
         return FT_OK;
-      case Wait::hung_up:
+      case Wait::HungUp:
         return io_failure(port, EIO);
-      case Wait::failed:
+      case Wait::Failed:
         return io_failure(port, error);
     }
   }

@@ -1,5 +1,6 @@
 // FT_Read and FT_Write on an open port: each call has one time-out for the whole call, not per byte.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_PORT_IO_H
+#define TARVIK_PROVIDERS_LINUX_PORT_IO_H
 
 #include <cstdint>
 
@@ -18,3 +19,5 @@ FT_STATUS read_port(Port& port, uint8_t* buffer, uint32_t length, uint32_t* rece
 FT_STATUS write_port(Port& port, const uint8_t* buffer, uint32_t length, uint32_t* written);
 
 }  // namespace tarvik::provider
+
+#endif

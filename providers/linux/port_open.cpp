@@ -72,7 +72,7 @@ FT_STATUS search_and_open(const OpenSettings& settings, MatchBy by, std::string_
                           const Explainer& explain) {
   const std::vector<UsbSerialPort> found = find_ports(settings.sysfs_root, by, key);
   const std::string what =
-      std::string(by == MatchBy::description ? "description \"" : "serial number \"") + std::string(key) + "\"";
+      std::string(by == MatchBy::Description ? "description \"" : "serial number \"") + std::string(key) + "\"";
   if (found.empty()) return explain.fail(FT_DEVICE_NOT_FOUND, "no serial port has the " + what);
   if (found.size() > 1) {
     // Two boards by one name: taking either could serve the wrong one, so refuse and let the user
@@ -97,7 +97,7 @@ FT_STATUS choose_and_open(const OpenSettings& settings, uint32_t flags, const vo
   const char* text = static_cast<const char*>(key);
   const size_t length = strnlen(text, kLongestKey);
   if (length == kLongestKey) return explain.fail(FT_INVALID_PARAMETER, "the name to open by is not terminated");
-  const MatchBy by = flags == FT_OPEN_BY_DESCRIPTION ? MatchBy::description : MatchBy::serial_number;
+  const MatchBy by = flags == FT_OPEN_BY_DESCRIPTION ? MatchBy::Description : MatchBy::SerialNumber;
   return search_and_open(settings, by, std::string_view(text, length), port, explain);
 }
 

@@ -1,5 +1,6 @@
 // Opening a port for FT_OpenEx: which device node, how it is claimed, what it is set to; and closing it.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_PORT_OPEN_H
+#define TARVIK_PROVIDERS_LINUX_PORT_OPEN_H
 
 #include <cstdint>
 #include <string>
@@ -37,3 +38,5 @@ Opened open_port(const OpenSettings& settings, uint32_t flags, const void* key);
 void close_port(Port& port);
 
 }  // namespace tarvik::provider
+
+#endif

@@ -4,7 +4,8 @@
 // caller passes (null, a stale handle, a stray pointer) fails the check and gives FT_INVALID_HANDLE.
 // Calls on one handle run one at a time, each under its slot's lock; calls on different handles do not
 // wait for each other.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_PORT_TABLE_H
+#define TARVIK_PROVIDERS_LINUX_PORT_TABLE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -57,3 +58,5 @@ class PortTable {
 PortTable& port_table();
 
 }  // namespace tarvik::provider
+
+#endif

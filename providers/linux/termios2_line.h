@@ -3,7 +3,8 @@
 // The kernel's termios2 interface takes any rate (18468 as well as 19200); glibc's termios only
 // the fixed Bnnn rates. Its header and <termios.h> cannot be included together, so this is the
 // one file that speaks termios2; its interface names the kernel's type only by declaration.
-#pragma once
+#ifndef TARVIK_PROVIDERS_LINUX_TERMIOS2_LINE_H
+#define TARVIK_PROVIDERS_LINUX_TERMIOS2_LINE_H
 
 #include <cstdint>
 
@@ -25,3 +26,5 @@ LineApplied apply_line_settings(int fd, const LineSettings& settings);
 void encode_line_settings(const LineSettings& settings, termios2& t);
 
 }  // namespace tarvik::provider
+
+#endif

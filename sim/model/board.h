@@ -1,5 +1,6 @@
 // The simulated board's firmware: answers each request frame with one reply frame.
-#pragma once
+#ifndef TARVIK_SIM_MODEL_BOARD_H
+#define TARVIK_SIM_MODEL_BOARD_H
 
 #include <optional>
 
@@ -20,10 +21,10 @@ class Board {
   const BoardState& state() const { return state_; }
 
   // When the watchdog runs out next if no request comes first; nothing while it is off.
-  std::optional<Millis> nextFiring() const;
+  std::optional<Millis> next_firing() const;
 
   // Lets the time since the last request take effect: the watchdog firing, a relay pulse ending.
-  void catchUp(Millis now);
+  void catch_up(Millis now);
 
  private:
   const Clock& clock_;
@@ -31,3 +32,5 @@ class Board {
 };
 
 }  // namespace tarvik::sim
+
+#endif

@@ -1,5 +1,6 @@
 // Time as the board model sees it, injected so that tests can step it by hand.
-#pragma once
+#ifndef TARVIK_SIM_MODEL_CLOCK_H
+#define TARVIK_SIM_MODEL_CLOCK_H
 
 #include <chrono>
 
@@ -31,3 +32,5 @@ class ManualClock final : public Clock {
 };
 
 }  // namespace tarvik::sim
+
+#endif

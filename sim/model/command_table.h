@@ -1,5 +1,6 @@
 // The commands the board knows: code, request length N, reply length R and the handler.
-#pragma once
+#ifndef TARVIK_SIM_MODEL_COMMAND_TABLE_H
+#define TARVIK_SIM_MODEL_COMMAND_TABLE_H
 
 #include <cstdint>
 #include <span>
@@ -20,10 +21,12 @@ struct Command {
   CommandHandler handler;
 };
 
-std::span<const Command> commandTable();
-const Command* findCommand(std::uint8_t code);
+std::span<const Command> command_table();
+const Command* find_command(std::uint8_t code);
 
 // The longest request of the table: a length byte above it cannot start a request.
 inline constexpr std::uint8_t kMaxRequestN = 18;
 
 }  // namespace tarvik::sim
+
+#endif

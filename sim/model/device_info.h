@@ -1,5 +1,6 @@
 // The board's 60-byte device info record, the reply data of command 0x01.
-#pragma once
+#ifndef TARVIK_SIM_MODEL_DEVICE_INFO_H
+#define TARVIK_SIM_MODEL_DEVICE_INFO_H
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,8 @@ using DeviceInfoRecord = std::array<std::uint8_t, 60>;
 
 inline constexpr std::array<std::uint8_t, 6> kMacAddress{0x02, 0x54, 0x52, 0x56, 0x4B, 0x01};
 
-DeviceInfoRecord deviceInfoRecord(const BoardState& state);
+DeviceInfoRecord device_info_record(const BoardState& state);
 
 }  // namespace tarvik::sim
+
+#endif

@@ -8,12 +8,12 @@ std::uint8_t checksum(std::span<const std::uint8_t> covered) {
   return sum;
 }
 
-bool hasValidChecksum(std::span<const std::uint8_t> frame) {
+bool has_valid_checksum(std::span<const std::uint8_t> frame) {
   if (frame.size() < 3) return false;
   return checksum(frame.subspan(1, frame.size() - 2)) == frame.back();
 }
 
-Bytes makeReply(std::uint8_t status, std::span<const std::uint8_t> data) {
+Bytes make_reply(std::uint8_t status, std::span<const std::uint8_t> data) {
   Bytes reply;
   reply.reserve(data.size() + 4);
   reply.push_back(kStartByte);
@@ -24,8 +24,8 @@ Bytes makeReply(std::uint8_t status, std::span<const std::uint8_t> data) {
   return reply;
 }
 
-Bytes makeErrorReply(std::uint8_t status) {
-  return makeReply(status, {});
+Bytes make_error_reply(std::uint8_t status) {
+  return make_reply(status, {});
 }
 
 }  // namespace tarvik::sim

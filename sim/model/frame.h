@@ -1,5 +1,6 @@
 // Frames on the board's serial line: the checksum and the reply frames the board sends.
-#pragma once
+#ifndef TARVIK_SIM_MODEL_FRAME_H
+#define TARVIK_SIM_MODEL_FRAME_H
 
 #include <cstdint>
 #include <span>
@@ -19,13 +20,15 @@ inline constexpr std::uint8_t kStatusUnknownCommand = 0xF1;
 std::uint8_t checksum(std::span<const std::uint8_t> covered);
 
 // True when the frame (start byte to checksum) ends in the checksum of its covered bytes.
-bool hasValidChecksum(std::span<const std::uint8_t> frame);
+bool has_valid_checksum(std::span<const std::uint8_t> frame);
 
 // A reply frame: 01, R = 1 + data size, status, data, checksum.
-Bytes makeReply(std::uint8_t status, std::span<const std::uint8_t> data);
+Bytes make_reply(std::uint8_t status, std::span<const std::uint8_t> data);
 
 // The board's short 4-byte error reply (01 01 status checksum): the host recognises 0xF0 and
 // 0xF1 by the status byte whatever the frame's length.
-Bytes makeErrorReply(std::uint8_t status);
+Bytes make_error_reply(std::uint8_t status);
 
 }  // namespace tarvik::sim
+
+#endif

@@ -5,7 +5,7 @@
 namespace tarvik::sim {
 namespace {
 
-std::size_t frameLength(std::uint8_t n) {
+std::size_t frame_length(std::uint8_t n) {
   return std::size_t{n} + 3;
 }
 
@@ -16,19 +16,19 @@ void FrameParser::feed(std::span<const std::uint8_t> bytes) {
   quiet_ = false;
 }
 
-bool FrameParser::plausibleStartAt(std::size_t pos) const {
+bool FrameParser::plausible_start_at(std::size_t pos) const {
   if (buffer_[pos] != kStartByte) return false;
   if (pos + 1 == buffer_.size()) return true;  // the length byte is still to come
   std::uint8_t n = buffer_[pos + 1];
   return n >= 1 && n <= kMaxRequestN;
 }
 
-bool FrameParser::completeAt(std::size_t pos) const {
-  return pos + 1 < buffer_.size() && buffer_.size() - pos >= frameLength(buffer_[pos + 1]);
+bool FrameParser::complete_at(std::size_t pos) const {
+  return pos + 1 < buffer_.size() && buffer_.size() - pos >= frame_length(buffer_[pos + 1]);
 }
 
-bool FrameParser::validFrameAt(std::size_t pos) const {
-  return completeAt(pos) && hasValidChecksum(std::span(buffer_).subspan(pos, frameLength(buffer_[pos + 1])));
+bool FrameParser::valid_frame_at(std::size_t pos) const {
+  return complete_at(pos) && has_valid_checksum(std::span(buffer_).subspan(pos, frame_length(buffer_[pos + 1])));
 }
 
 void FrameParser::drop(std::size_t count) {
@@ -36,8 +36,8 @@ void FrameParser::drop(std::size_t count) {
   dropped_ += count;
 }
 
-ParsedFrame FrameParser::take(std::size_t length, bool checksumOk) {
-  ParsedFrame frame{Bytes(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(length)), checksumOk};
+ParsedFrame FrameParser::take(std::size_t length, bool checksum_ok) {
+  ParsedFrame frame{Bytes(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(length)), checksum_ok};
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(length));
   return frame;
 }
@@ -45,36 +45,36 @@ ParsedFrame FrameParser::take(std::size_t length, bool checksumOk) {
 std::optional<ParsedFrame> FrameParser::next() {
   for (;;) {
     std::size_t start = 0;
-    while (start < buffer_.size() && !plausibleStartAt(start)) ++start;
+    while (start < buffer_.size() && !plausible_start_at(start)) ++start;
     drop(start);
     if (buffer_.empty()) {
       quiet_ = false;
       return std::nullopt;
     }
-    if (validFrameAt(0)) return take(frameLength(buffer_[1]), true);
+    if (valid_frame_at(0)) return take(frame_length(buffer_[1]), true);
 
     // The head is incomplete or has a bad checksum: look for a rival start inside it.
-    const bool complete = completeAt(0);
-    const std::size_t span = complete ? frameLength(buffer_[1]) : buffer_.size();
-    bool rivalPending = false;
+    const bool complete = complete_at(0);
+    const std::size_t span = complete ? frame_length(buffer_[1]) : buffer_.size();
+    bool rival_pending = false;
     std::size_t rival = 0;
     for (std::size_t pos = 1; pos < span && rival == 0; ++pos) {
-      if (!plausibleStartAt(pos)) continue;
-      if (validFrameAt(pos)) rival = pos;
-      if (!completeAt(pos)) rivalPending = true;
+      if (!plausible_start_at(pos)) continue;
+      if (valid_frame_at(pos)) rival = pos;
+      if (!complete_at(pos)) rival_pending = true;
     }
     if (rival != 0) {
       drop(rival);
       continue;
     }
-    if (!complete || rivalPending) {
+    if (!complete || rival_pending) {
       if (!quiet_) return std::nullopt;
       if (!complete) {
         drop(1);  // this start byte's frame never came
         continue;
       }
     }
-    return take(frameLength(buffer_[1]), false);
+    return take(frame_length(buffer_[1]), false);
   }
 }
 

@@ -1,5 +1,6 @@
 // Finds request frames in the bytes the host sends, whatever else arrives around them.
-#pragma once
+#ifndef TARVIK_SIM_MODEL_FRAME_PARSER_H
+#define TARVIK_SIM_MODEL_FRAME_PARSER_H
 
 #include <cstddef>
 #include <optional>
@@ -11,7 +12,7 @@ namespace tarvik::sim {
 
 struct ParsedFrame {
   Bytes bytes;  // start byte to checksum
-  bool checksumOk = false;
+  bool checksum_ok = false;
 };
 
 // Bytes go in with feed(); next() hands out each complete frame in turn. A start byte counts
@@ -26,17 +27,17 @@ class FrameParser {
   std::optional<ParsedFrame> next();
   // The line has been quiet for a while: bytes still waiting for the rest of a frame are garbage.
   // Frames found among them are still handed out by the following next() calls.
-  void lineQuiet() { quiet_ = true; }
+  void line_quiet() { quiet_ = true; }
 
-  bool hasPending() const { return !buffer_.empty(); }
-  std::size_t droppedBytes() const { return dropped_; }
+  bool has_pending() const { return !buffer_.empty(); }
+  std::size_t dropped_bytes() const { return dropped_; }
 
  private:
-  bool plausibleStartAt(std::size_t pos) const;
-  bool completeAt(std::size_t pos) const;
-  bool validFrameAt(std::size_t pos) const;
+  bool plausible_start_at(std::size_t pos) const;
+  bool complete_at(std::size_t pos) const;
+  bool valid_frame_at(std::size_t pos) const;
   void drop(std::size_t count);
-  ParsedFrame take(std::size_t length, bool checksumOk);
+  ParsedFrame take(std::size_t length, bool checksum_ok);
 
   Bytes buffer_;
   bool quiet_ = false;
@@ -44,3 +45,5 @@ class FrameParser {
 };
 
 }  // namespace tarvik::sim
+
+#endif

@@ -10,11 +10,11 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kAnalogInputs{0x80, 0x40, 0xC8, 0x10};
 constexpr std::uint8_t kDigitalInputs = 0xA4;  // bit 0 reads the relay back, bit 1 the buzzer
 
-enum : std::uint8_t { kRelayOff = 0, kRelayOn = 1, kRelayPulse = 2 };
-enum : std::uint8_t { kBuzzerRead = 0, kBuzzerOn = 1, kBuzzerOff = 2, kBuzzerBeep = 3 };
+enum : std::uint8_t { RelayOff = 0, RelayOn = 1, RelayPulse = 2 };
+enum : std::uint8_t { BuzzerRead = 0, BuzzerOn = 1, BuzzerOff = 2, BuzzerBeep = 3 };
 
-bool relayEnergised(const BoardState& state, Millis now) {
-  return state.relayOn || (state.relayPulseEnd && now < *state.relayPulseEnd);
+bool relay_energised(const BoardState& state, Millis now) {
+  return state.relay_on || (state.relay_pulse_end && now < *state.relay_pulse_end);
 }
 
 bool writes(std::uint8_t getSet) {
@@ -23,57 +23,57 @@ bool writes(std::uint8_t getSet) {
 
 }  // namespace
 
-Bytes handleAnalogDigitalIn(BoardState& state, std::span<const std::uint8_t> p, Millis now) {
-  auto digital = static_cast<std::uint8_t>(kDigitalInputs | (relayEnergised(state, now) ? 0x01 : 0) |
-                                           (state.buzzerMode == kBuzzerOff ? 0 : 0x02));
+Bytes handle_analog_digital_in(BoardState& state, std::span<const std::uint8_t> p, Millis now) {
+  auto digital = static_cast<std::uint8_t>(kDigitalInputs | (relay_energised(state, now) ? 0x01 : 0) |
+                                           (state.buzzer_mode == BuzzerOff ? 0 : 0x02));
   return {kAnalogInputs[p[0] & 0x03], digital};
 }
 
-Bytes handleAuxRelay(BoardState& state, std::span<const std::uint8_t> p, Millis now) {
+Bytes handle_aux_relay(BoardState& state, std::span<const std::uint8_t> p, Millis now) {
   switch (p[0]) {
-    case kRelayOff:
-    case kRelayOn:
-      state.relayOn = p[0] == kRelayOn;
-      state.relayPulseEnd.reset();
+    case RelayOff:
+    case RelayOn:
+      state.relay_on = p[0] == RelayOn;
+      state.relay_pulse_end.reset();
       break;
-    case kRelayPulse:
-      state.relayOn = false;
-      state.relayPulseEnd = now + Millis(100) * state.nv.relayPulse;
+    case RelayPulse:
+      state.relay_on = false;
+      state.relay_pulse_end = now + Millis(100) * state.nv.relay_pulse;
       break;
     default:  // any other request only reads
       break;
   }
-  return {static_cast<std::uint8_t>(relayEnergised(state, now) ? 1 : 0)};
+  return {static_cast<std::uint8_t>(relay_energised(state, now) ? 1 : 0)};
 }
 
-Bytes handleTempOffset(BoardState& state, std::span<const std::uint8_t> p, Millis) {
-  if (writes(p[1])) state.nv.temperatureOffset = p[0] & 0x1F;
-  return {state.nv.temperatureOffset};
+Bytes handle_temp_offset(BoardState& state, std::span<const std::uint8_t> p, Millis) {
+  if (writes(p[1])) state.nv.temperature_offset = p[0] & 0x1F;
+  return {state.nv.temperature_offset};
 }
 
-Bytes handleBuzzer(BoardState& state, std::span<const std::uint8_t> p, Millis) {
-  if (p[0] == kBuzzerOn || p[0] == kBuzzerOff || p[0] == kBuzzerBeep) {
-    state.buzzerMode = p[0];
-    state.buzzerOnTime = p[1];
-    state.buzzerOffTime = p[2];
+Bytes handle_buzzer(BoardState& state, std::span<const std::uint8_t> p, Millis) {
+  if (p[0] == BuzzerOn || p[0] == BuzzerOff || p[0] == BuzzerBeep) {
+    state.buzzer_mode = p[0];
+    state.buzzer_on_time = p[1];
+    state.buzzer_off_time = p[2];
   }
-  return {state.buzzerMode, state.buzzerOnTime};
+  return {state.buzzer_mode, state.buzzer_on_time};
 }
 
-Bytes handleRelayPulse(BoardState& state, std::span<const std::uint8_t> p, Millis) {
-  if (writes(p[1])) state.nv.relayPulse = p[0];
-  return {state.nv.relayPulse};
+Bytes handle_relay_pulse(BoardState& state, std::span<const std::uint8_t> p, Millis) {
+  if (writes(p[1])) state.nv.relay_pulse = p[0];
+  return {state.nv.relay_pulse};
 }
 
-Bytes handleUsbUserCode(BoardState& state, std::span<const std::uint8_t> p, Millis) {
-  if (writes(p[0])) std::ranges::copy(p.subspan(1, 8), state.nv.usbUserCode.begin());
-  return Bytes(state.nv.usbUserCode.begin(), state.nv.usbUserCode.end());
+Bytes handle_usb_user_code(BoardState& state, std::span<const std::uint8_t> p, Millis) {
+  if (writes(p[0])) std::ranges::copy(p.subspan(1, 8), state.nv.usb_user_code.begin());
+  return Bytes(state.nv.usb_user_code.begin(), state.nv.usb_user_code.end());
 }
 
-Bytes handleUsbSuspendMode(BoardState& state, std::span<const std::uint8_t> p, Millis) {
-  std::uint8_t before = state.usbSuspendMode;
-  if (writes(p[0])) state.usbSuspendMode = p[1];
-  return {state.usbSuspendMode, before};
+Bytes handle_usb_suspend_mode(BoardState& state, std::span<const std::uint8_t> p, Millis) {
+  std::uint8_t before = state.usb_suspend_mode;
+  if (writes(p[0])) state.usb_suspend_mode = p[1];
+  return {state.usb_suspend_mode, before};
 }
 
 }  // namespace tarvik::sim

@@ -12,17 +12,17 @@
 namespace tarvik::sim {
 namespace {
 
-std::string errnoText(const std::string& what, int error = errno) {
+std::string errno_text(const std::string& what, int error = errno) {
   return what + ": " + std::strerror(error);
 }
 
-std::string folderOf(const std::string& path) {
+std::string folder_of(const std::string& path) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
   return folder.empty() ? "." : folder;
 }
 
 // What a file created by open(..., 0644) would get: the umask can only be read by setting it.
-mode_t newFileMode() {
+mode_t new_file_mode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0644 & ~mask;
@@ -34,15 +34,15 @@ struct Temporary {
   std::string problem;
 };
 
-Temporary createBeside(const std::string& path) {
+Temporary create_beside(const std::string& path) {
   Temporary temporary;
   temporary.path = path + ".new-XXXXXX";
   temporary.fd = ::mkostemp(temporary.path.data(), O_CLOEXEC);
-  if (temporary.fd < 0) temporary.problem = errnoText("cannot create a new file in " + folderOf(path));
+  if (temporary.fd < 0) temporary.problem = errno_text("cannot create a new file in " + folder_of(path));
   return temporary;
 }
 
-std::string writeAll(int fd, const std::string& contents) {
+std::string write_all(int fd, const std::string& contents) {
   std::size_t written = 0;
   while (written < contents.size()) {
     const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
@@ -55,58 +55,58 @@ std::string writeAll(int fd, const std::string& contents) {
 }
 
 // The rename itself is only on disk once the folder is.
-std::string syncFolder(const std::string& path) {
-  const std::string folder = folderOf(path);
+std::string sync_folder(const std::string& path) {
+  const std::string folder = folder_of(path);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errnoText("cannot open the folder " + folder);
+  if (fd < 0) return errno_text("cannot open the folder " + folder);
   const bool synced = ::fsync(fd) == 0;
   const int error = errno;
   ::close(fd);
-  return synced ? "" : errnoText("cannot flush the folder " + folder, error);
+  return synced ? "" : errno_text("cannot flush the folder " + folder, error);
 }
 
 }  // namespace
 
-std::string checkReplaceable(const std::string& path) {
+std::string check_replaceable(const std::string& path) {
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return path + " is a folder";
     if (!S_ISREG(existing.st_mode)) return path + " is not a regular file";
   } else if (errno != ENOENT) {
-    return errnoText("cannot look at " + path);
+    return errno_text("cannot look at " + path);
   }
   // Making the file a save makes, and removing it again, is the one test that asks everything:
   // the folder exists, is a folder, and may be written.
-  Temporary probe = createBeside(path);
+  Temporary probe = create_beside(path);
   if (probe.fd < 0) return probe.problem;
   ::close(probe.fd);
   ::unlink(probe.path.c_str());
   return "";
 }
 
-std::string replaceFile(const std::string& path, const std::string& contents) {
+std::string replace_file(const std::string& path, const std::string& contents) {
   struct stat existing {};
-  const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
-  Temporary temporary = createBeside(path);
+  const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : new_file_mode();
+  Temporary temporary = create_beside(path);
   if (temporary.fd < 0) return temporary.problem;
   std::string problem;
-  if (std::string failed = writeAll(temporary.fd, contents); !failed.empty()) {
+  if (std::string failed = write_all(temporary.fd, contents); !failed.empty()) {
     problem = "cannot write " + temporary.path + ": " + failed;
   } else if (::fchmod(temporary.fd, mode) != 0) {
-    problem = errnoText("cannot set the mode of " + temporary.path);
+    problem = errno_text("cannot set the mode of " + temporary.path);
   } else if (::fsync(temporary.fd) != 0) {
     // The data must be on disk before the rename makes it the file.
-    problem = errnoText("cannot flush " + temporary.path);
+    problem = errno_text("cannot flush " + temporary.path);
   }
-  if (::close(temporary.fd) != 0 && problem.empty()) problem = errnoText("cannot flush " + temporary.path);
+  if (::close(temporary.fd) != 0 && problem.empty()) problem = errno_text("cannot flush " + temporary.path);
   if (problem.empty() && ::rename(temporary.path.c_str(), path.c_str()) != 0) {
-    problem = errnoText("cannot rename " + temporary.path + " to " + path);
+    problem = errno_text("cannot rename " + temporary.path + " to " + path);
   }
   if (!problem.empty()) {
     ::unlink(temporary.path.c_str());
     return problem;
   }
-  return syncFolder(path);
+  return sync_folder(path);
 }
 
 }  // namespace tarvik::sim

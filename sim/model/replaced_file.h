@@ -1,20 +1,23 @@
 // A file replaced as a whole: the new contents go to a file of their own beside it, which is then
 // renamed over it, so that a crash at any moment leaves either the old contents or the new.
-#pragma once
+#ifndef TARVIK_SIM_MODEL_REPLACED_FILE_H
+#define TARVIK_SIM_MODEL_REPLACED_FILE_H
 
 #include <string>
 
 namespace tarvik::sim {
 
-// Whether replaceFile can work on `path`: it is a regular file or does not exist yet, and a new
+// Whether replace_file can work on `path`: it is a regular file or does not exist yet, and a new
 // file can be made in its folder. Returns an empty string or the reason it cannot.
-std::string checkReplaceable(const std::string& path);
+std::string check_replaceable(const std::string& path);
 
 // The new file is created exclusively under a name of its own (PATH.new-XXXXXX), so that nothing
 // planted beside `path`, a symbolic link least of all, is ever written through. It takes the mode
 // of the file it replaces (0644 less the umask for a first file), is flushed to disk before the
 // rename, and the folder after it. Returns an empty string or the reason it failed; on failure
 // the old file is as it was and no new file is left behind.
-std::string replaceFile(const std::string& path, const std::string& contents);
+std::string replace_file(const std::string& path, const std::string& contents);
 
 }  // namespace tarvik::sim
+
+#endif

@@ -16,25 +16,25 @@ EventLog::~EventLog() {
 }
 
 void EventLog::remember(const BoardState& state) {
-  enabled_ = state.watchdogEnabled;
+  enabled_ = state.watchdog_enabled;
   firings_ = state.firings;
 }
 
-void EventLog::noteChanges(const BoardState& state, int requestCode) {
+void EventLog::note_changes(const BoardState& state, int request_code) {
   // Firings come first: the board runs out before it sees the request that comes too late.
   for (; firings_ < state.firings; ++firings_) {
-    line("fired reset-count=" + std::to_string(state.resetCount) +
-         " pc-reset=" + (state.pcResetEnabled ? "on" : "off"));
+    line("fired reset-count=" + std::to_string(state.reset_count) +
+         " pc-reset=" + (state.pc_reset_enabled ? "on" : "off"));
   }
-  if (requestCode >= 0) {
+  if (request_code >= 0) {
     char code[16];
-    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(requestCode));
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(request_code));
     line(std::string("request code=") + code);
   }
-  if (state.watchdogEnabled != enabled_) {
-    enabled_ = state.watchdogEnabled;
-    line(enabled_ ? "armed timeout=" + std::to_string(state.watchdogTimeout) + "s rearm=" +
-                        std::to_string(state.watchdogRearm) + "s pc-reset=" + (state.pcResetEnabled ? "on" : "off")
+  if (state.watchdog_enabled != enabled_) {
+    enabled_ = state.watchdog_enabled;
+    line(enabled_ ? "armed timeout=" + std::to_string(state.watchdog_timeout) + "s rearm=" +
+                        std::to_string(state.watchdog_rearm) + "s pc-reset=" + (state.pc_reset_enabled ? "on" : "off")
                   : std::string("disarmed"));
   }
 }

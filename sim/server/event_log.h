@@ -1,6 +1,7 @@
 // The board's watchdog as an observer sees it from outside: one line per change and per valid
 // request, so that a test can watch the board without talking to it (talking tickles).
-#pragma once
+#ifndef TARVIK_SIM_SERVER_EVENT_LOG_H
+#define TARVIK_SIM_SERVER_EVENT_LOG_H
 
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +23,7 @@ class EventLog {
   void remember(const BoardState& state);
   // Writes a line for every firing and every arming or disarming since remember() or the last
   // call, and then one for the request with this command code when one is given.
-  void noteChanges(const BoardState& state, int requestCode = -1);
+  void note_changes(const BoardState& state, int request_code = -1);
 
  private:
   void line(const std::string& text);
@@ -33,3 +34,5 @@ class EventLog {
 };
 
 }  // namespace tarvik::sim
+
+#endif

@@ -5,17 +5,17 @@
 
 namespace tarvik::sim {
 
-std::optional<FaultMode> parseFaultMode(std::string_view name) {
+std::optional<FaultMode> parse_fault_mode(std::string_view name) {
   auto it = std::ranges::find(kFaultModeNames, name);
   if (it == std::end(kFaultModeNames)) return std::nullopt;
   return static_cast<FaultMode>(it - std::begin(kFaultModeNames));
 }
 
-std::string_view faultModeName(FaultMode mode) {
+std::string_view fault_mode_name(FaultMode mode) {
   return kFaultModeNames[static_cast<std::size_t>(mode)];
 }
 
-FaultedReply applyFault(FaultMode mode, Bytes reply) {
+FaultedReply apply_fault(FaultMode mode, Bytes reply) {
   switch (mode) {
     case FaultMode::None:
       break;
@@ -28,7 +28,7 @@ FaultedReply applyFault(FaultMode mode, Bytes reply) {
       if (!reply.empty()) reply.back() = static_cast<std::uint8_t>(~reply.back());
       break;
     case FaultMode::UnknownCommand:
-      return {makeErrorReply(kStatusUnknownCommand), {}};
+      return {make_error_reply(kStatusUnknownCommand), {}};
     case FaultMode::LateBytes:
       return {std::move(reply), Bytes(std::begin(kLateBytes), std::end(kLateBytes))};
   }

@@ -1,5 +1,6 @@
 // Faults the simulator can put on the line, for tests of the host's error handling.
-#pragma once
+#ifndef TARVIK_SIM_SERVER_FAULT_H
+#define TARVIK_SIM_SERVER_FAULT_H
 
 #include <cstdint>
 #include <iterator>
@@ -24,8 +25,8 @@ enum class FaultMode {
 static_assert(std::size(kFaultModeNames) == static_cast<std::size_t>(FaultMode::LateBytes) + 1,
               "a name for each fault mode");
 
-std::optional<FaultMode> parseFaultMode(std::string_view name);
-std::string_view faultModeName(FaultMode mode);
+std::optional<FaultMode> parse_fault_mode(std::string_view name);
+std::string_view fault_mode_name(FaultMode mode);
 
 // Looks like the head of a reply, so a host that kept it would misread its next reply.
 inline constexpr std::uint8_t kLateBytes[] = {0x01, 0x01, 0x00};
@@ -34,14 +35,14 @@ struct FaultPlan {
   FaultMode mode = FaultMode::None;
   std::uint64_t every = 1;  // the fault hits requests every, 2 * every, ... (counted from 1)
 
-  bool hits(std::uint64_t requestNumber) const {
-    return mode != FaultMode::None && every > 0 && requestNumber % every == 0;
+  bool hits(std::uint64_t request_number) const {
+    return mode != FaultMode::None && every > 0 && request_number % every == 0;
   }
 };
 
 // Whether the board carries out a request whose reply gets this fault: in every mode but
 // UnknownCommand the fault is on the way back.
-inline bool boardActsUnder(FaultMode mode) {
+inline bool board_acts_under(FaultMode mode) {
   return mode != FaultMode::UnknownCommand;
 }
 
@@ -52,6 +53,8 @@ struct FaultedReply {
 };
 
 // `reply` is the board's answer; for UnknownCommand it is not used and may be empty.
-FaultedReply applyFault(FaultMode mode, Bytes reply);
+FaultedReply apply_fault(FaultMode mode, Bytes reply);
 
 }  // namespace tarvik::sim
+
+#endif

@@ -14,15 +14,15 @@
 
 namespace tarvik::sim {
 
-HostDepartures::HostDepartures(const std::string& farEnd) {
+HostDepartures::HostDepartures(const std::string& far_end) {
   struct stat info {};
-  if (::stat(farEnd.c_str(), &info) == 0) {
+  if (::stat(far_end.c_str(), &info) == 0) {
     device_ = info.st_dev;
     inode_ = info.st_ino;
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0 && ::inotify_add_watch(fd_, farEnd.c_str(), IN_CLOSE) >= 0) return;
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, far_end.c_str(), IN_CLOSE) >= 0) return;
   }
-  problem_ = "cannot watch " + farEnd + " for hosts that leave (" + std::strerror(errno) + ")";
+  problem_ = "cannot watch " + far_end + " for hosts that leave (" + std::strerror(errno) + ")";
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
@@ -31,7 +31,7 @@ HostDepartures::~HostDepartures() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool HostDepartures::lastHostLeft() {
+bool HostDepartures::last_host_left() {
   if (fd_ < 0) return false;
   // Closes in a row may come as one event; what counts is that there was one.
   bool closed = false;
@@ -42,12 +42,12 @@ bool HostDepartures::lastHostLeft() {
     if (n <= 0) break;
     closed = true;
   }
-  return closed && !farEndLocked();
+  return closed && !far_end_locked();
 }
 
 // A line of /proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 00:18:3 0 EOF", a waiting lock with
 // "->" after the number; the file system's major and minor in hex, then the inode in decimal.
-bool HostDepartures::farEndLocked() const {
+bool HostDepartures::far_end_locked() const {
   std::array<char, 64> where{};
   std::snprintf(where.data(), where.size(), "%02x:%02x:%llu", ::major(device_), ::minor(device_),
                 static_cast<unsigned long long>(inode_));

@@ -2,7 +2,8 @@
 // a host killed while it held the port exclusively (TIOCEXCL) leaves the mode set on the terminal,
 // for the terminal outlives its descriptors while the simulator's own one is open, and every later
 // unprivileged open would be refused as busy.
-#pragma once
+#ifndef TARVIK_SIM_SERVER_HOST_DEPARTURES_H
+#define TARVIK_SIM_SERVER_HOST_DEPARTURES_H
 
 #include <sys/types.h>
 
@@ -12,9 +13,9 @@ namespace tarvik::sim {
 
 class HostDepartures {
  public:
-  // Watches closes of `farEnd` from now on (inotify). When the watch cannot be set up, fd() is -1,
+  // Watches closes of `far_end` from now on (inotify). When the watch cannot be set up, fd() is -1,
   // problem() says why, and no departure is ever noticed.
-  explicit HostDepartures(const std::string& farEnd);
+  explicit HostDepartures(const std::string& far_end);
   ~HostDepartures();
   HostDepartures(const HostDepartures&) = delete;
   HostDepartures& operator=(const HostDepartures&) = delete;
@@ -25,10 +26,10 @@ class HostDepartures {
   // Takes in what happened since; true when a host has closed the far end and no process holds a
   // flock lock on it. A host claims the port with the lock before it makes it exclusive, and the
   // lock goes with its last descriptor, so no lock means no host is using the port.
-  bool lastHostLeft();
+  bool last_host_left();
 
  private:
-  bool farEndLocked() const;
+  bool far_end_locked() const;
 
   int fd_ = -1;
   dev_t device_ = 0;  // the far end's file system and inode, as /proc/locks names them
@@ -37,3 +38,5 @@ class HostDepartures {
 };
 
 }  // namespace tarvik::sim
+
+#endif

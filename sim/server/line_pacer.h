@@ -1,5 +1,6 @@
 // Times bytes as a serial line at the board's speed would deliver them.
-#pragma once
+#ifndef TARVIK_SIM_SERVER_LINE_PACER_H
+#define TARVIK_SIM_SERVER_LINE_PACER_H
 
 #include <chrono>
 #include <cstdint>
@@ -14,7 +15,7 @@ inline constexpr std::int64_t kBitsPerByte = 10;  // start bit, 8 data bits, sto
 
 // Time for `count` bytes on the line, rounded down; computed from the count, not summed per byte,
 // so that long runs do not drift.
-Nanos lineTime(std::size_t count);
+Nanos line_time(std::size_t count);
 
 // The two directions of the line, on absolute times of one monotonic clock. With pacing off every
 // time is "now": bytes arrive and leave at once.
@@ -32,8 +33,10 @@ class LinePacer {
 
  private:
   bool enabled_;
-  Nanos rxFree_{0};
-  Nanos txFree_{0};
+  Nanos rx_free_{0};
+  Nanos tx_free_{0};
 };
 
 }  // namespace tarvik::sim
+
+#endif

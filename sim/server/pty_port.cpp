@@ -19,7 +19,7 @@ namespace {
 }
 
 // No echo, no line editing, no translation of bytes in either direction.
-void makeRaw(int fd) {
+void make_raw(int fd) {
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) fail("tcgetattr on the pseudo-terminal");
   ::cfmakeraw(&tio);
@@ -42,17 +42,17 @@ PtyPort::PtyPort() {
     fail("preparing the pseudo-terminal");
   }
   path_ = name.data();
-  farEndKeeper_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (farEndKeeper_ < 0) {
+  far_end_keeper_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (far_end_keeper_ < 0) {
     int saved = errno;
     ::close(master_);
     errno = saved;
     fail("opening " + path_);
   }
   try {
-    makeRaw(farEndKeeper_);
+    make_raw(far_end_keeper_);
   } catch (...) {
-    ::close(farEndKeeper_);
+    ::close(far_end_keeper_);
     ::close(master_);
     throw;
   }
@@ -60,32 +60,32 @@ PtyPort::PtyPort() {
 }
 
 PtyPort::~PtyPort() {
-  ::close(farEndKeeper_);
+  ::close(far_end_keeper_);
   ::close(master_);
 }
 
-void PtyPort::endExclusiveUse() const {
+void PtyPort::end_exclusive_use() const {
   // TIOCNXCL takes no argument; passing a null one keeps the third register defined.
-  ::ioctl(farEndKeeper_, TIOCNXCL, nullptr);
+  ::ioctl(far_end_keeper_, TIOCNXCL, nullptr);
 }
 
-FarEndLink::FarEndLink(const std::string& target, std::string linkPath)
-    : target_(target), linkPath_(std::move(linkPath)) {
+FarEndLink::FarEndLink(const std::string& target, std::string link_path)
+    : target_(target), link_path_(std::move(link_path)) {
   struct stat existing {};
-  if (::lstat(linkPath_.c_str(), &existing) == 0) {
+  if (::lstat(link_path_.c_str(), &existing) == 0) {
     if (!S_ISLNK(existing.st_mode)) {
       errno = EEXIST;
-      fail(linkPath_ + " exists and is not a symbolic link");
+      fail(link_path_ + " exists and is not a symbolic link");
     }
-    if (::unlink(linkPath_.c_str()) != 0) fail("removing the old link " + linkPath_);
+    if (::unlink(link_path_.c_str()) != 0) fail("removing the old link " + link_path_);
   }
-  if (::symlink(target_.c_str(), linkPath_.c_str()) != 0) fail("creating the link " + linkPath_);
+  if (::symlink(target_.c_str(), link_path_.c_str()) != 0) fail("creating the link " + link_path_);
 }
 
 FarEndLink::~FarEndLink() {
   std::array<char, 4096> current{};
-  ssize_t n = ::readlink(linkPath_.c_str(), current.data(), current.size() - 1);
-  if (n >= 0 && std::string(current.data(), static_cast<std::size_t>(n)) == target_) ::unlink(linkPath_.c_str());
+  ssize_t n = ::readlink(link_path_.c_str(), current.data(), current.size() - 1);
+  if (n >= 0 && std::string(current.data(), static_cast<std::size_t>(n)) == target_) ::unlink(link_path_.c_str());
 }
 
 }  // namespace tarvik::sim

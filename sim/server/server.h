@@ -1,5 +1,6 @@
 // Serves the board on its pseudo-terminal: requests in, paced and possibly faulted replies out.
-#pragma once
+#ifndef TARVIK_SIM_SERVER_SERVER_H
+#define TARVIK_SIM_SERVER_SERVER_H
 
 #include <deque>
 #include <memory>
@@ -23,12 +24,12 @@ struct ServerOptions {
   bool pace = false;
   FaultPlan fault;
   bool log = false;
-  std::string statePath;              // empty: the settings are not kept
-  std::optional<Nanos> latencyTimer;  // set: reply bytes wait in the bridge as on a real one
-  std::string eventsPath;             // empty: no event lines
+  std::string state_path;              // empty: the settings are not kept
+  std::optional<Nanos> latency_timer;  // set: reply bytes wait in the bridge as on a real one
+  std::string events_path;             // empty: no event lines
   // When the process that started the simulator ends, serve on until the watchdog fires (or at
   // once if it is off), then end: a demonstration of a host killed outright.
-  bool outliveParent = false;
+  bool outlive_parent = false;
 };
 
 // How long the line must stay quiet before an incomplete frame is given up.
@@ -46,26 +47,26 @@ class Server {
   Server(const PtyPort& port, Board& board, ServerOptions options, std::ostream& log);
 
   // Serves until `stopFd` (a signalfd) becomes readable; throws SettingsNotKept.
-  void run(int stopFd);
+  void run(int stop_fd);
 
  private:
   struct Outgoing {
     Nanos due;
     Bytes bytes;
-    std::string logLine;  // written once these bytes are out; empty for none
+    std::string log_line;  // written once these bytes are out; empty for none
   };
 
   void receive(Nanos now);
-  void answerFrames(Nanos rxDone);
-  void answer(const ParsedFrame& frame, Nanos rxDone);
+  void answer_frames(Nanos rx_done);
+  void answer(const ParsedFrame& frame, Nanos rx_done);
   // Schedules `bytes` at the line's pace, with `trailing` sent straight after the last of them.
-  void queue(const Bytes& bytes, const Bytes& trailing, Nanos earliest, const std::string& logLine);
-  void sendDue(Nanos now);
-  void writeToHost(const Bytes& bytes);
-  void saveIfChanged();
-  void takeInDepartures();
+  void queue(const Bytes& bytes, const Bytes& trailing, Nanos earliest, const std::string& log_line);
+  void send_due(Nanos now);
+  void write_to_host(const Bytes& bytes);
+  void save_if_changed();
+  void take_in_departures();
   // Lets the board's watchdog fire on time even while no request comes, for the event log.
-  void settleWatchdog();
+  void settle_watchdog();
 
   const PtyPort& port_;
   Board& board_;
@@ -77,11 +78,13 @@ class Server {
   std::optional<UsbBridge> bridge_;
   std::deque<Outgoing> outbox_;
   std::uint64_t requests_ = 0;
-  std::size_t droppedLogged_ = 0;
-  Nanos lastRx_{0};
-  Nanos rxDone_{0};
+  std::size_t dropped_logged_ = 0;
+  Nanos last_rx_{0};
+  Nanos rx_done_{0};
   NvSettings saved_;
   std::unique_ptr<EventLog> events_;
 };
 
 }  // namespace tarvik::sim
+
+#endif

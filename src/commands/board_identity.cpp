@@ -5,8 +5,11 @@
 #include "commands/wire_values.h"
 #include "link/board_call.h"
 
-using namespace tarvik;
-using namespace tarvik::commands;
+using tarvik::BoardCall;
+using tarvik::commands::copy_bytes;
+using tarvik::commands::kDeviceInfo;
+using tarvik::commands::kTempTickle;
+using tarvik::commands::unsigned_word;
 
 namespace {
 
@@ -15,13 +18,13 @@ constexpr uint8_t kRecordFormat = 0x01;
 constexpr std::size_t kMacOffset = 38;
 constexpr std::size_t kMacSize = 6;
 // The reply's data bytes are the record.
-static_assert(kRecordSize == kDeviceInfo.replyLength - 1u);
+static_assert(kRecordSize == kDeviceInfo.reply_length - 1u);
 
 // One output bit, set when a bit of the record is set. The masks are not a shift of the
 // record's bits: each row stands as the board defines it.
 struct FlagBit {
-  uint8_t recordByte;
-  uint8_t recordBit;
+  uint8_t record_byte;
+  uint8_t record_bit;
   int32_t mask;
 };
 
@@ -35,19 +38,19 @@ constexpr FlagBit kFlagsBBits[] = {
 };
 
 template <std::size_t Count>
-int32_t collectFlags(const uint8_t* record, const FlagBit (&bits)[Count]) {
+int32_t collect_flags(const uint8_t* record, const FlagBit (&bits)[Count]) {
   int32_t flags = 0;
   // Unrolled, each row becomes a test of a constant bit, without a walk through the table.
 #pragma GCC unroll 8
   for (const FlagBit& bit : bits) {
-    flags |= (record[bit.recordByte] & bit.recordBit) ? bit.mask : 0;
+    flags |= (record[bit.record_byte] & bit.record_bit) ? bit.mask : 0;
   }
   return flags;
 }
 
 // Asks for the record and checks its first byte; the record check sets no text. On WD_OK the
 // record is call.reply(), its kRecordSize bytes.
-[[gnu::always_inline]] inline WD_STATUS readDeviceInfo(BoardCall<kDeviceInfo>& call) {
+[[gnu::always_inline]] inline WD_STATUS read_device_info(BoardCall<kDeviceInfo>& call) {
   if (call.exchange() != WD_OK) return call.status();
   return call.reply()[0] == kRecordFormat ? WD_OK : WD_ERR_INFO_FORMAT;
 }
@@ -64,26 +67,26 @@ WD_STATUS WD_CALL WD_GetDeviceInfo(WD_HANDLE handle, int32_t* flagsA, int32_t* i
                                        {infoSignedWord, "infoSignedWord"},
                                        {flagsB, "flagsB"}});
   if (call.refused()) return call.status();
-  const WD_STATUS status = readDeviceInfo(call);
+  const WD_STATUS status = read_device_info(call);
   if (status != WD_OK) return status;
 
   const uint8_t* record = call.reply();
 
   // Exactly one of 0x01 and 0x02 comes from bit 7 of record byte 1.
-  *flagsA |= ((record[1] & 0x80) ? 0x01 : 0x02) | collectFlags(record, kFlagsABits);
+  *flagsA |= ((record[1] & 0x80) ? 0x01 : 0x02) | collect_flags(record, kFlagsABits);
   *infoByte = record[7];
-  *infoWord = unsignedWord(record + 9);
-  *infoSignedWord = static_cast<int16_t>(unsignedWord(record + 22));
-  *flagsB |= collectFlags(record, kFlagsBBits);
+  *infoWord = unsigned_word(record + 9);
+  *infoSignedWord = static_cast<int16_t>(unsigned_word(record + 22));
+  *flagsB |= collect_flags(record, kFlagsBBits);
   return WD_OK;
 }
 
 WD_STATUS WD_CALL WD_GetMacAddress(WD_HANDLE handle, uint8_t* macAddress) {
   BoardCall<kDeviceInfo> call(handle, {{macAddress, "macAddress"}});
   if (call.refused()) return call.status();
-  const WD_STATUS status = readDeviceInfo(call);
+  const WD_STATUS status = read_device_info(call);
   if (status != WD_OK) return status;
-  copyBytes(macAddress, call.reply() + kMacOffset, kMacSize);
+  copy_bytes(macAddress, call.reply() + kMacOffset, kMacSize);
   return WD_OK;
 }
 
@@ -96,7 +99,7 @@ WD_STATUS WD_CALL WD_GetTempTickle(WD_HANDLE handle, int32_t* temperature, int32
   const uint8_t* data = call.reply();
   *temperature = static_cast<int8_t>(data[0]);
   *tickleFlag = data[1] != 0 ? 1 : 0;
-  *extraValue = unsignedWord(data + 2);
+  *extraValue = unsigned_word(data + 2);
   return WD_OK;
 }
 

@@ -5,8 +5,15 @@
 #include "commands/wire_values.h"
 #include "link/board_call.h"
 
-using namespace tarvik;
-using namespace tarvik::commands;
+using tarvik::BoardCall;
+using tarvik::commands::copy_bytes;
+using tarvik::commands::high_byte;
+using tarvik::commands::kEtherAllowed;
+using tarvik::commands::kEthernetReset;
+using tarvik::commands::kIpAddresses;
+using tarvik::commands::kUdpPort;
+using tarvik::commands::low_byte;
+using tarvik::commands::unsigned_word;
 
 namespace {
 
@@ -17,7 +24,7 @@ constexpr uint8_t kReadAddresses = 0x80;
 constexpr std::size_t kSecondHalf = 16;
 
 // The allowed bytes travel last buffer byte first, in both directions.
-void copyReversed(uint8_t* destination, const uint8_t* source) {
+void copy_reversed(uint8_t* destination, const uint8_t* source) {
   for (std::size_t i = 0; i < kAllowedSize; ++i) destination[i] = source[kAllowedSize - 1 - i];
 }
 
@@ -30,11 +37,11 @@ WD_STATUS WD_CALL WD_GetSetEtherAllowed(WD_HANDLE handle, int32_t getSet, const 
   BoardCall<kEtherAllowed> call(handle, {{newAllowed, "newAllowed"}, {allowed, "allowed"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
-  parameters[0] = lowByte(getSet);
-  copyReversed(parameters + 1, newAllowed);
+  parameters[0] = low_byte(getSet);
+  copy_reversed(parameters + 1, newAllowed);
   if (call.exchange() != WD_OK) return call.status();
 
-  copyReversed(allowed, call.reply());
+  copy_reversed(allowed, call.reply());
   return WD_OK;
 }
 
@@ -44,10 +51,10 @@ WD_STATUS WD_CALL WD_SetIpAddresses(WD_HANDLE handle, int32_t selector, const ui
   BoardCall<kIpAddresses> call(handle, {{address1, "address1"}, {address2, "address2"}, {address3, "address3"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
-  parameters[0] = lowByte(selector);
-  copyBytes(parameters + 1, address1, kAddressSize);
-  copyBytes(parameters + 1 + kAddressSize, address2, kAddressSize);
-  copyBytes(parameters + 1 + 2 * kAddressSize, address3, kAddressSize);
+  parameters[0] = low_byte(selector);
+  copy_bytes(parameters + 1, address1, kAddressSize);
+  copy_bytes(parameters + 1 + kAddressSize, address2, kAddressSize);
+  copy_bytes(parameters + 1 + 2 * kAddressSize, address3, kAddressSize);
   return call.exchange();
 }
 
@@ -55,13 +62,13 @@ WD_STATUS WD_CALL WD_GetIpAddresses(WD_HANDLE handle, int32_t selector, uint8_t*
                                     uint8_t* address3, int32_t /*reserved*/) {
   BoardCall<kIpAddresses> call(handle, {{address1, "address1"}, {address2, "address2"}, {address3, "address3"}});
   if (call.refused()) return call.status();
-  call.parameters()[0] = static_cast<uint8_t>(lowByte(selector) | kReadAddresses);
+  call.parameters()[0] = static_cast<uint8_t>(low_byte(selector) | kReadAddresses);
   if (call.exchange() != WD_OK) return call.status();
 
   const uint8_t* half = call.reply() + ((selector & 0x01) ? 0 : kSecondHalf);
-  copyBytes(address1, half, kAddressSize);
-  copyBytes(address2, half + kAddressSize, kAddressSize);
-  copyBytes(address3, half + 2 * kAddressSize, kAddressSize);
+  copy_bytes(address1, half, kAddressSize);
+  copy_bytes(address2, half + kAddressSize, kAddressSize);
+  copy_bytes(address3, half + 2 * kAddressSize, kAddressSize);
   return WD_OK;
 }
 
@@ -69,12 +76,12 @@ WD_STATUS WD_CALL WD_GetSetNvUdpPortNum(WD_HANDLE handle, int32_t getSet, int32_
   BoardCall<kUdpPort> call(handle, {{port, "port"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
-  parameters[0] = lowByte(getSet);
-  parameters[1] = highByte(newPort);
-  parameters[2] = lowByte(newPort);
+  parameters[0] = low_byte(getSet);
+  parameters[1] = high_byte(newPort);
+  parameters[2] = low_byte(newPort);
   if (call.exchange() != WD_OK) return call.status();
 
-  *port = unsignedWord(call.reply());
+  *port = unsigned_word(call.reply());
   return WD_OK;
 }
 
@@ -82,7 +89,7 @@ WD_STATUS WD_CALL WD_GetSetNvUdpPortNum(WD_HANDLE handle, int32_t getSet, int32_
 WD_STATUS WD_CALL WD_ResetRebootEthernet(WD_HANDLE handle, int32_t action) {
   BoardCall<kEthernetReset> call(handle);
   if (call.refused()) return call.status();
-  call.parameters()[0] = lowByte(action);
+  call.parameters()[0] = low_byte(action);
   return call.exchange();
 }
 

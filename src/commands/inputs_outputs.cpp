@@ -9,8 +9,16 @@
 #include "commands/wire_values.h"
 #include "link/board_call.h"
 
-using namespace tarvik;
-using namespace tarvik::commands;
+using tarvik::BoardCall;
+using tarvik::commands::copy_bytes;
+using tarvik::commands::kAnalogDigitalIn;
+using tarvik::commands::kAuxRelay;
+using tarvik::commands::kBuzzer;
+using tarvik::commands::kRelayPulse;
+using tarvik::commands::kTempOffset;
+using tarvik::commands::kUsbSuspendMode;
+using tarvik::commands::kUsbUserCode;
+using tarvik::commands::low_byte;
 
 namespace {
 
@@ -24,7 +32,7 @@ extern "C" {
 WD_STATUS WD_CALL WD_GetAnalogDigitalIn(WD_HANDLE handle, int32_t* analogIn, int32_t* digitalIn, int32_t inputSelect) {
   BoardCall<kAnalogDigitalIn> call(handle, {{analogIn, "analogIn"}, {digitalIn, "digitalIn"}});
   if (call.refused()) return call.status();
-  call.parameters()[0] = lowByte(inputSelect);
+  call.parameters()[0] = low_byte(inputSelect);
   if (call.exchange() != WD_OK) return call.status();
 
   const uint8_t* data = call.reply();
@@ -36,7 +44,7 @@ WD_STATUS WD_CALL WD_GetAnalogDigitalIn(WD_HANDLE handle, int32_t* analogIn, int
 WD_STATUS WD_CALL WD_GetSetAuxRelay(WD_HANDLE handle, int32_t relayRequest, int32_t* relayReply) {
   BoardCall<kAuxRelay> call(handle, {{relayReply, "relayReply"}});
   if (call.refused()) return call.status();
-  call.parameters()[0] = lowByte(relayRequest);
+  call.parameters()[0] = low_byte(relayRequest);
   if (call.exchange() != WD_OK) return call.status();
 
   *relayReply = call.reply()[0];
@@ -48,8 +56,8 @@ WD_STATUS WD_CALL WD_GetSetNvTempOffset(WD_HANDLE handle, int32_t getSet, int32_
   BoardCall<kTempOffset> call(handle, {{offset, "offset"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
-  parameters[0] = lowByte(newOffset & kTempOffsetMask);
-  parameters[1] = lowByte(getSet);
+  parameters[0] = low_byte(newOffset & kTempOffsetMask);
+  parameters[1] = low_byte(getSet);
   if (call.exchange() != WD_OK) return call.status();
 
   *offset = call.reply()[0];
@@ -60,9 +68,9 @@ WD_STATUS WD_CALL WD_SetBuzzer(WD_HANDLE handle, int32_t buzzerByte0, int32_t bu
   BoardCall<kBuzzer> call(handle);
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
-  parameters[0] = lowByte(buzzerByte0);
-  parameters[1] = lowByte(buzzerByte1);
-  parameters[2] = lowByte(buzzerByte2);
+  parameters[0] = low_byte(buzzerByte0);
+  parameters[1] = low_byte(buzzerByte1);
+  parameters[2] = low_byte(buzzerByte2);
   return call.exchange();
 }
 
@@ -82,8 +90,8 @@ WD_STATUS WD_CALL WD_GetSetNvRelayPulse(WD_HANDLE handle, int32_t getSet, int32_
   BoardCall<kRelayPulse> call(handle, {{pulse, "pulse"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
-  parameters[0] = lowByte(newPulse);
-  parameters[1] = lowByte(getSet);
+  parameters[0] = low_byte(newPulse);
+  parameters[1] = low_byte(getSet);
   if (call.exchange() != WD_OK) return call.status();
 
   *pulse = call.reply()[0];
@@ -96,11 +104,11 @@ WD_STATUS WD_CALL WD_GetSetNvUsbUserCode(WD_HANDLE handle, int32_t getSet, const
   BoardCall<kUsbUserCode> call(handle, {{newCode, "newCode"}, {code, "code"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
-  parameters[0] = lowByte(getSet);
-  copyBytes(parameters + 1, newCode, kUserCodeSize);
+  parameters[0] = low_byte(getSet);
+  copy_bytes(parameters + 1, newCode, kUserCodeSize);
   if (call.exchange() != WD_OK) return call.status();
 
-  copyBytes(code, call.reply(), kUserCodeSize);
+  copy_bytes(code, call.reply(), kUserCodeSize);
   return WD_OK;
 }
 
@@ -109,8 +117,8 @@ WD_STATUS WD_CALL WD_GetSetUsbSuspendMode(WD_HANDLE handle, int32_t getSet, int3
   BoardCall<kUsbSuspendMode> call(handle, {{modeReply0, "modeReply0"}, {modeReply1, "modeReply1"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
-  parameters[0] = lowByte(getSet);
-  parameters[1] = lowByte(newMode);
+  parameters[0] = low_byte(getSet);
+  parameters[1] = low_byte(newMode);
   if (call.exchange() != WD_OK) return call.status();
 
   const uint8_t* data = call.reply();

@@ -5,18 +5,25 @@
 #include "commands/wire_values.h"
 #include "link/board_call.h"
 
-using namespace tarvik;
-using namespace tarvik::commands;
+using tarvik::BoardCall;
+using tarvik::commands::high_byte;
+using tarvik::commands::kPcResetEnable;
+using tarvik::commands::kPowerOnDelayTimes;
+using tarvik::commands::kResetCount;
+using tarvik::commands::kWatchdogEnable;
+using tarvik::commands::kWatchdogTimes;
+using tarvik::commands::low_byte;
+using tarvik::commands::unsigned_word;
 
 namespace {
 
 // Two 16-bit times, high byte first, then one flags byte.
-void putTimes(uint8_t* parameters, int32_t time1, int32_t time2, int32_t flags) {
-  parameters[0] = highByte(time1);
-  parameters[1] = lowByte(time1);
-  parameters[2] = highByte(time2);
-  parameters[3] = lowByte(time2);
-  parameters[4] = lowByte(flags);
+void put_times(uint8_t* parameters, int32_t time1, int32_t time2, int32_t flags) {
+  parameters[0] = high_byte(time1);
+  parameters[1] = low_byte(time1);
+  parameters[2] = high_byte(time2);
+  parameters[3] = low_byte(time2);
+  parameters[4] = low_byte(flags);
 }
 
 }  // namespace
@@ -27,7 +34,7 @@ WD_STATUS WD_CALL WD_SetPowerOnDlyTimes(WD_HANDLE handle, int32_t delayTime1, in
                                         int32_t* flagOut) {
   BoardCall<kPowerOnDelayTimes> call(handle, {{flagOut, "flagOut"}});
   if (call.refused()) return call.status();
-  putTimes(call.parameters(), delayTime1, delayTime2, flags);
+  put_times(call.parameters(), delayTime1, delayTime2, flags);
   if (call.exchange() != WD_OK) return call.status();
 
   // The board confirms bit 0 of the flags in D4; the flag is never cleared here.
@@ -41,15 +48,15 @@ WD_STATUS WD_CALL WD_GetPowerOnDlyTimes(WD_HANDLE handle, int32_t* delayTime1Out
   if (call.exchange() != WD_OK) return call.status();
 
   const uint8_t* data = call.reply();
-  *delayTime1Out = unsignedWord(data);
-  *delayTime2Out = unsignedWord(data + 2);
+  *delayTime1Out = unsigned_word(data);
+  *delayTime2Out = unsigned_word(data + 2);
   return WD_OK;
 }
 
 WD_STATUS WD_CALL WD_SetWdogTimes(WD_HANDLE handle, int32_t wdogTime1, int32_t wdogTime2, int32_t flags) {
   BoardCall<kWatchdogTimes> call(handle);
   if (call.refused()) return call.status();
-  putTimes(call.parameters(), wdogTime1, wdogTime2, flags);
+  put_times(call.parameters(), wdogTime1, wdogTime2, flags);
   return call.exchange();
 }
 
@@ -63,24 +70,24 @@ WD_STATUS WD_CALL WD_GetWdogTimes(WD_HANDLE handle, int32_t* wdogTime1Out, int32
   if (call.exchange() != WD_OK) return call.status();
 
   const uint8_t* data = call.reply();
-  *wdogTime1Out = unsignedWord(data);
-  *wdogTime2Out = unsignedWord(data + 2);
-  *wdogTime3Out = unsignedWord(data + 4);
-  *wdogTime4Out = unsignedWord(data + 6);
+  *wdogTime1Out = unsigned_word(data);
+  *wdogTime2Out = unsigned_word(data + 2);
+  *wdogTime3Out = unsigned_word(data + 4);
+  *wdogTime4Out = unsigned_word(data + 6);
   return WD_OK;
 }
 
 WD_STATUS WD_CALL WD_EnableDisable(WD_HANDLE handle, int32_t enable) {
   BoardCall<kWatchdogEnable> call(handle);
   if (call.refused()) return call.status();
-  call.parameters()[0] = lowByte(enable);
+  call.parameters()[0] = low_byte(enable);
   return call.exchange();
 }
 
 WD_STATUS WD_CALL WD_GetResetCount(WD_HANDLE handle, int32_t option, int32_t* resetCountOut) {
   BoardCall<kResetCount> call(handle, {{resetCountOut, "resetCountOut"}});
   if (call.refused()) return call.status();
-  call.parameters()[0] = lowByte(option);
+  call.parameters()[0] = low_byte(option);
   if (call.exchange() != WD_OK) return call.status();
 
   *resetCountOut = call.reply()[0];
@@ -91,12 +98,12 @@ WD_STATUS WD_CALL WD_EnableDisablePcReset(WD_HANDLE handle, int32_t enable, int3
   BoardCall<kPcResetEnable> call(handle, {{valueOut, "valueOut"}});
   if (call.refused()) return call.status();
   uint8_t* parameters = call.parameters();
-  parameters[0] = lowByte(enable);
-  parameters[1] = highByte(value);
-  parameters[2] = lowByte(value);
+  parameters[0] = low_byte(enable);
+  parameters[1] = high_byte(value);
+  parameters[2] = low_byte(value);
   if (call.exchange() != WD_OK) return call.status();
 
-  *valueOut = unsignedWord(call.reply());
+  *valueOut = unsigned_word(call.reply());
   return WD_OK;
 }
 

@@ -29,10 +29,10 @@ class BoardCall {
   // before the lock is taken, and the list is gone by the time the link is held.
   template <std::size_t Count>
   BoardCall(WD_HANDLE handle, const PointerArgument (&pointers)[Count])
-      : firstNullPointer_(firstNullPointer(pointers)) {
+      : first_null_pointer_(first_null_pointer(pointers)) {
     start(handle);
   }
-  explicit BoardCall(WD_HANDLE handle) : firstNullPointer_(nullptr) { start(handle); }
+  explicit BoardCall(WD_HANDLE handle) : first_null_pointer_(nullptr) { start(handle); }
   BoardCall(const BoardCall&) = delete;
   BoardCall& operator=(const BoardCall&) = delete;
 
@@ -55,7 +55,7 @@ class BoardCall {
  private:
   // The name of the first null pointer, or nullptr if there is none.
   template <std::size_t Count>
-  static const char* firstNullPointer(const PointerArgument (&pointers)[Count]) {
+  static const char* first_null_pointer(const PointerArgument (&pointers)[Count]) {
     // Unrolled, the list and its names fold into one test per pointer.
 #pragma GCC unroll 8
     for (const PointerArgument& argument : pointers) {
@@ -65,18 +65,18 @@ class BoardCall {
   }
 
   void start(WD_HANDLE handle) {
-    emptyMessages();
-    status_ = checkArguments(handle);
-    if (status_ == WD_OK) startRequest<Frame>(*link_);
+    empty_messages();
+    status_ = check_arguments(handle);
+    if (status_ == WD_OK) start_request<Frame>(*link_);
   }
 
-  WD_STATUS checkArguments(WD_HANDLE handle) const {
-    if (!link_.isOpenHandle(handle)) return WD_ERR_BAD_HANDLE;
-    if (firstNullPointer_ != nullptr) return refuseNullPointer(firstNullPointer_);
+  WD_STATUS check_arguments(WD_HANDLE handle) const {
+    if (!link_.is_open_handle(handle)) return WD_ERR_BAD_HANDLE;
+    if (first_null_pointer_ != nullptr) return refuse_null_pointer(first_null_pointer_);
     return WD_OK;
   }
 
-  const char* const firstNullPointer_;
+  const char* const first_null_pointer_;
   HeldLink link_;
   WD_STATUS status_;
 };

@@ -18,7 +18,7 @@ namespace tarvik {
 // Eight bytes at a time at run time: the sum keeps only 8 bits, so the bytes of a word may be
 // XORed at once and added in pairs, lanes of 16 bits never carrying into each other (8 bytes of
 // at most 255 sum to at most 2040), and the lane sums then folded into the top lane.
-constexpr uint8_t frameChecksum(const uint8_t* covered, std::size_t count) {
+constexpr uint8_t frame_checksum(const uint8_t* covered, std::size_t count) {
   uint32_t sum = 1;
   std::size_t i = 0;
   if (!std::is_constant_evaluated()) {
@@ -45,7 +45,7 @@ inline constexpr std::size_t kChecksumBlock = 16;
 // of the 16 bytes) per block. The frame must therefore reach to the end of that block, which the
 // static_assert checks.
 template <std::size_t Start, std::size_t Count, std::size_t FrameSize>
-uint8_t frameChecksumAt(const uint8_t (&frame)[FrameSize]) {
+uint8_t frame_checksum_at(const uint8_t (&frame)[FrameSize]) {
   constexpr std::size_t kBlocks = (Count + kChecksumBlock - 1) / kChecksumBlock;
   static_assert(Count > 0 && Start + kBlocks * kChecksumBlock <= FrameSize);
 #if defined(__SSE2__)
@@ -53,12 +53,12 @@ uint8_t frameChecksumAt(const uint8_t (&frame)[FrameSize]) {
   alignas(16) static constexpr uint8_t kKeepFirst[2 * kChecksumBlock] = {
       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   constexpr std::size_t kLastBlockBytes = Count - (kBlocks - 1) * kChecksumBlock;
-  const __m128i xorEveryByte = _mm_set1_epi8(0x35);
+  const __m128i xor_every_byte = _mm_set1_epi8(0x35);
   const __m128i zero = _mm_setzero_si128();
   __m128i sums = zero;
   for (std::size_t block = 0; block < kBlocks; ++block) {
     const uint8_t* const start = frame + Start + block * kChecksumBlock;
-    __m128i bytes = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start)), xorEveryByte);
+    __m128i bytes = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start)), xor_every_byte);
     if (kLastBlockBytes != kChecksumBlock && block == kBlocks - 1) {
       const auto* keep = reinterpret_cast<const __m128i*>(kKeepFirst + kChecksumBlock - kLastBlockBytes);
       bytes = _mm_and_si128(bytes, _mm_loadu_si128(keep));
@@ -69,7 +69,7 @@ uint8_t frameChecksumAt(const uint8_t (&frame)[FrameSize]) {
                        static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
   return static_cast<uint8_t>(sum);
 #else
-  return frameChecksum(frame + Start, Count);
+  return frame_checksum(frame + Start, Count);
 #endif
 }
 

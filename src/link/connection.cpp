@@ -8,7 +8,7 @@ namespace tarvik {
 namespace {
 
 // Writable, since the driver's open takes a plain pointer.
-char boardDescription[] = "TarvikDevice";
+char board_description[] = "TarvikDevice";
 
 constexpr uint32_t kLowestDriverVersion = 0x00030112;
 constexpr uint32_t kLineSpeed = 18468;
@@ -17,18 +17,18 @@ constexpr uint32_t kTimeoutMs = 750;
 constexpr uint8_t kLatencyTimerMs = 2;
 
 // All five calls are made whatever the earlier ones returned; any failure shows in the OR.
-FT_STATUS setUpLine(const LinkContext& link) {
+FT_STATUS set_up_line(const LinkContext& link) {
   const DriverCalls& driver = link.driver;
-  FT_STATUS status = driver.setBaudRate(link.bridge, kLineSpeed);
-  status |= driver.setTimeouts(link.bridge, kTimeoutMs, kTimeoutMs);
-  status |= driver.setDataCharacteristics(link.bridge, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
-  status |= driver.setFlowControl(link.bridge, FT_FLOW_NONE, 0, 0);
-  status |= driver.setRts(link.bridge);
+  FT_STATUS status = driver.set_baud_rate(link.bridge, kLineSpeed);
+  status |= driver.set_timeouts(link.bridge, kTimeoutMs, kTimeoutMs);
+  status |= driver.set_data_characteristics(link.bridge, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
+  status |= driver.set_flow_control(link.bridge, FT_FLOW_NONE, 0, 0);
+  status |= driver.set_rts(link.bridge);
   return status;
 }
 
-FT_STATUS closeBridge(LinkContext& link) {
-  link.driver.clrRts(link.bridge);
+FT_STATUS close_bridge(LinkContext& link) {
+  link.driver.clr_rts(link.bridge);
   link.open = false;
   return link.driver.close(link.bridge);
 }
@@ -36,36 +36,48 @@ FT_STATUS closeBridge(LinkContext& link) {
 }  // namespace
 }  // namespace tarvik
 
-using namespace tarvik;
+using tarvik::bind_driver;
+using tarvik::board_description;
+using tarvik::close_bridge;
+using tarvik::empty_messages;
+using tarvik::HeldLink;
+using tarvik::kLatencyTimerMs;
+using tarvik::kLowestDriverVersion;
+using tarvik::refuse_null_pointer;
+using tarvik::set_error_message;
+using tarvik::set_info_message;
+using tarvik::set_up_line;
+namespace status = tarvik::status;
 
 extern "C" {
 
 WD_STATUS WD_CALL WD_Open(WD_HANDLE* handleOut) {
   const HeldLink link;
-  emptyMessages();
-  if (handleOut == nullptr) return refuseNullPointer("handleOut");
-  if (link->open) closeBridge(*link);
-  if (!bindDriver(link->driver)) return WD_ERR_NO_DRIVER;
+  empty_messages();
+  if (handleOut == nullptr) return refuse_null_pointer("handleOut");
+  if (link->open) close_bridge(*link);
+  if (!bind_driver(link->driver)) return WD_ERR_NO_DRIVER;
 
   uint32_t version = 0;
-  link->lastDriverStatus = link->driver.getLibraryVersion(&version);
-  if (link->lastDriverStatus != FT_OK) {
-    setErrorMessage(status::kNoDriverText);
+  link->last_driver_status = link->driver.get_library_version(&version);
+  if (link->last_driver_status != FT_OK) {
+    set_error_message(status::kNoDriverText);
     return WD_ERR_NO_DRIVER;
   }
-  setInfoMessage(status::kDriverVersionInfo, version, (version >> 16) & 0xFFu, (version >> 8) & 0xFFu, version & 0xFFu);
+  set_info_message(status::kDriverVersionInfo, version, (version >> 16) & 0xFFu, (version >> 8) & 0xFFu,
+                   version & 0xFFu);
   if (version < kLowestDriverVersion) {
-    setErrorMessage(status::kDriverTooOldText);
+    set_error_message(status::kDriverTooOldText);
     return WD_ERR_DRIVER_TOO_OLD;
   }
 
-  link->lastDriverStatus = link->driver.openEx(boardDescription, FT_OPEN_BY_DESCRIPTION, &link->bridge);
-  if (link->lastDriverStatus == FT_DEVICE_NOT_FOUND) {
-    setErrorMessage(status::kNotFoundText, boardDescription);
+  link->last_driver_status = link->driver.open_ex(board_description, FT_OPEN_BY_DESCRIPTION, &link->bridge);
+  if (link->last_driver_status == FT_DEVICE_NOT_FOUND) {
+    set_error_message(status::kNotFoundText, board_description);
     return WD_ERR_NOT_FOUND;
   }
-  if (link->lastDriverStatus != FT_OK) {
-    setErrorMessage(status::kOpenFailedText);
+  if (link->last_driver_status != FT_OK) {
+    set_error_message(status::kOpenFailedText);
     return WD_ERR_OPEN_FAILED;
   }
 
@@ -74,14 +86,14 @@ WD_STATUS WD_CALL WD_Open(WD_HANDLE* handleOut) {
   *handleOut = link->bridge;
 
   link->driver.purge(link->bridge, FT_PURGE_RX | FT_PURGE_TX);
-  link->lastDriverStatus = setUpLine(*link);
+  link->last_driver_status = set_up_line(*link);
   // Best effort: a bridge that keeps its default timer is only slower, so neither the status nor
   // the texts depend on it.
-  if (link->driver.setLatencyTimer != nullptr) {
-    link->latencyTimerStatus = link->driver.setLatencyTimer(link->bridge, kLatencyTimerMs);
+  if (link->driver.set_latency_timer != nullptr) {
+    link->latency_timer_status = link->driver.set_latency_timer(link->bridge, kLatencyTimerMs);
   }
-  if (link->lastDriverStatus != FT_OK) {
-    setErrorMessage(status::kCommInitText);
+  if (link->last_driver_status != FT_OK) {
+    set_error_message(status::kCommInitText);
     return WD_ERR_COMM_INIT;
   }
   return WD_OK;
@@ -89,9 +101,9 @@ WD_STATUS WD_CALL WD_Open(WD_HANDLE* handleOut) {
 
 WD_STATUS WD_CALL WD_Close(WD_HANDLE handle) {
   const HeldLink link;
-  if (!link.isOpenHandle(handle)) return WD_ERR_BAD_HANDLE;
-  link->lastDriverStatus = closeBridge(*link);
-  return link->lastDriverStatus == FT_OK ? WD_OK : WD_CLOSE_FAILED;
+  if (!link.is_open_handle(handle)) return WD_ERR_BAD_HANDLE;
+  link->last_driver_status = close_bridge(*link);
+  return link->last_driver_status == FT_OK ? WD_OK : WD_CLOSE_FAILED;
 }
 
 }  // extern "C"

@@ -16,7 +16,7 @@ namespace tarvik {
 
 // Built into one program together with its provider, as the fuzzers are: the calls are the
 // linked ones.
-bool bindDriver(DriverCalls& calls) {
+bool bind_driver(DriverCalls& calls) {
   calls = DriverCalls{FT_GetLibraryVersion,
                       FT_OpenEx,
                       FT_Close,
@@ -43,12 +43,12 @@ namespace {
 #if defined(_WIN32)
 constexpr char kProviderFile[] = "FTD2XX.dll";
 using Library = HMODULE;
-Library loadProvider() {
+Library load_provider() {
   return LoadLibraryA(kProviderFile);
 }
 // The intermediate void (*)() is the one cast between function pointer types that says so.
 template <class Function>
-Function findCall(Library library, const char* name) {
+Function find_call(Library library, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 #else
@@ -57,11 +57,11 @@ using Library = void*;
 // dlmopen into the base namespace is dlopen, searching the RUNPATH of its caller, this library.
 // A sanitizer runtime intercepts dlopen, and the search then takes its RUNPATH instead; it leaves
 // dlmopen alone.
-Library loadProvider() {
+Library load_provider() {
   return dlmopen(LM_ID_BASE, kProviderFile, RTLD_NOW | RTLD_LOCAL);
 }
 template <class Function>
-Function findCall(Library library, const char* name) {
+Function find_call(Library library, const char* name) {
   return reinterpret_cast<Function>(dlsym(library, name));
 }
 #endif
@@ -75,7 +75,7 @@ class Binder {
 
   template <class Function>
   void bind(Function& entry, const char* name) {
-    entry = findCall<Function>(library_, name);
+    entry = find_call<Function>(library_, name);
     if (entry == nullptr && missing_ == nullptr) missing_ = name;
   }
 
@@ -89,30 +89,30 @@ class Binder {
 
 }  // namespace
 
-bool bindDriver(DriverCalls& calls) {
+bool bind_driver(DriverCalls& calls) {
   if (calls.bound) return true;
-  if (provider == nullptr) provider = loadProvider();
+  if (provider == nullptr) provider = load_provider();
   if (provider == nullptr) {
-    setErrorMessage(status::kNoProviderText, kProviderFile);
+    set_error_message(status::kNoProviderText, kProviderFile);
     return false;
   }
 
   Binder binder(provider);
-  binder.bind(calls.getLibraryVersion, "FT_GetLibraryVersion");
-  binder.bind(calls.openEx, "FT_OpenEx");
+  binder.bind(calls.get_library_version, "FT_GetLibraryVersion");
+  binder.bind(calls.open_ex, "FT_OpenEx");
   binder.bind(calls.close, "FT_Close");
   binder.bind(calls.purge, "FT_Purge");
-  binder.bind(calls.setBaudRate, "FT_SetBaudRate");
-  binder.bind(calls.setTimeouts, "FT_SetTimeouts");
-  binder.bind(calls.setDataCharacteristics, "FT_SetDataCharacteristics");
-  binder.bind(calls.setFlowControl, "FT_SetFlowControl");
-  binder.bind(calls.setRts, "FT_SetRts");
-  binder.bind(calls.clrRts, "FT_ClrRts");
+  binder.bind(calls.set_baud_rate, "FT_SetBaudRate");
+  binder.bind(calls.set_timeouts, "FT_SetTimeouts");
+  binder.bind(calls.set_data_characteristics, "FT_SetDataCharacteristics");
+  binder.bind(calls.set_flow_control, "FT_SetFlowControl");
+  binder.bind(calls.set_rts, "FT_SetRts");
+  binder.bind(calls.clr_rts, "FT_ClrRts");
   binder.bind(calls.write, "FT_Write");
   binder.bind(calls.read, "FT_Read");
-  calls.setLatencyTimer = findCall<decltype(calls.setLatencyTimer)>(provider, "FT_SetLatencyTimer");
+  calls.set_latency_timer = find_call<decltype(calls.set_latency_timer)>(provider, "FT_SetLatencyTimer");
   if (binder.missing() != nullptr) {
-    setErrorMessage(status::kProviderLacksCallText, kProviderFile, binder.missing());
+    set_error_message(status::kProviderLacksCallText, kProviderFile, binder.missing());
     return false;
   }
   calls.bound = true;

@@ -9,20 +9,20 @@
 namespace tarvik {
 
 struct DriverCalls {
-  decltype(&FT_GetLibraryVersion) getLibraryVersion;
-  decltype(&FT_OpenEx) openEx;
+  decltype(&FT_GetLibraryVersion) get_library_version;
+  decltype(&FT_OpenEx) open_ex;
   decltype(&FT_Close) close;
   decltype(&FT_Purge) purge;
-  decltype(&FT_SetBaudRate) setBaudRate;
-  decltype(&FT_SetTimeouts) setTimeouts;
-  decltype(&FT_SetDataCharacteristics) setDataCharacteristics;
-  decltype(&FT_SetFlowControl) setFlowControl;
-  decltype(&FT_SetRts) setRts;
-  decltype(&FT_ClrRts) clrRts;
+  decltype(&FT_SetBaudRate) set_baud_rate;
+  decltype(&FT_SetTimeouts) set_timeouts;
+  decltype(&FT_SetDataCharacteristics) set_data_characteristics;
+  decltype(&FT_SetFlowControl) set_flow_control;
+  decltype(&FT_SetRts) set_rts;
+  decltype(&FT_ClrRts) clr_rts;
   decltype(&FT_Write) write;
   decltype(&FT_Read) read;
   // Optional: a provider without it only leaves the bridge's latency timer at its default.
-  decltype(&FT_SetLatencyTimer) setLatencyTimer;
+  decltype(&FT_SetLatencyTimer) set_latency_timer;
   // True once every entry above is bound; the provider then stays loaded for the process.
   bool bound;
 };
@@ -30,7 +30,7 @@ struct DriverCalls {
 // Loads the provider and fills the table, unless it is bound already. Called by WD_Open with the
 // link held. False when the provider or one of its calls is missing: the error text then names
 // the provider's file and the missing piece.
-bool bindDriver(DriverCalls& calls);
+bool bind_driver(DriverCalls& calls);
 
 }  // namespace tarvik
 

@@ -19,8 +19,8 @@ namespace tarvik {
 // A command's code with the N of its request and the R of its reply.
 struct CommandFrame {
   uint8_t code;
-  uint8_t requestLength;
-  uint8_t replyLength;
+  uint8_t request_length;
+  uint8_t reply_length;
 };
 
 inline constexpr std::size_t kFrameOverhead = 3;
@@ -29,30 +29,30 @@ inline constexpr uint8_t kBoardSaysBadChecksum = 0xF0;
 inline constexpr uint8_t kBoardSaysUnknownCommand = 0xF1;
 
 // The failures, with their texts; out of line, as a call that succeeds never runs them.
-WD_STATUS writeFailed(FT_STATUS status);
-WD_STATUS readFailed(FT_STATUS status);
+WD_STATUS write_failed(FT_STATUS status);
+WD_STATUS read_failed(FT_STATUS status);
 // A board error reply (recognised at any length of three bytes or more, without its checksum),
 // else a reply of the wrong length; WD_OK if it is neither.
-WD_STATUS unexpectedReply(const uint8_t* reply, uint32_t received, uint32_t expected);
-WD_STATUS replyChecksumWrong();
+WD_STATUS unexpected_reply(const uint8_t* reply, uint32_t received, uint32_t expected);
+WD_STATUS reply_checksum_wrong();
 
 // Puts N and the code of `Frame` in the link's request and zeroes its parameter bytes, so that
 // those a command does not set go out as 0.
 template <CommandFrame Frame>
-void startRequest(LinkContext& link) {
-  static_assert(Frame.requestLength + kFrameOverhead <= kFrameBufferSize);
-  link.request[1] = Frame.requestLength;
+void start_request(LinkContext& link) {
+  static_assert(Frame.request_length + kFrameOverhead <= kFrameBufferSize);
+  link.request[1] = Frame.request_length;
   link.request[2] = Frame.code;
-  std::memset(link.request + kFrameOverhead, 0, Frame.requestLength);
+  std::memset(link.request + kFrameOverhead, 0, Frame.request_length);
 }
 
-// Completes, writes and reads the frame pair that startRequest<Frame> began and validates the
+// Completes, writes and reads the frame pair that start_request<Frame> began and validates the
 // reply: WD_OK, or WD_ERR_READ, WD_ERR_WRITE, WD_ERR_REPLY_CHECKSUM, WD_ERR_REQUEST_CHECKSUM,
 // WD_ERR_BAD_COMMAND with the texts set. On WD_OK the data D0 on are at link.reply + 3.
 template <CommandFrame Frame>
 [[gnu::always_inline]] inline WD_STATUS exchange(LinkContext& link) {
-  constexpr uint32_t kRequestLength = Frame.requestLength;
-  constexpr uint32_t kExpected = Frame.replyLength + kFrameOverhead;
+  constexpr uint32_t kRequestLength = Frame.request_length;
+  constexpr uint32_t kExpected = Frame.reply_length + kFrameOverhead;
   static_assert(kExpected <= kFrameBufferSize);
   const DriverCalls& driver = link.driver;
   uint8_t* const request = link.request;
@@ -64,26 +64,26 @@ template <CommandFrame Frame>
   std::memset(reply, 0, kExpected);
 
   request[0] = 0x01;
-  request[kRequestLength + 2] = frameChecksumAt<1, kRequestLength + 1>(link.request);
+  request[kRequestLength + 2] = frame_checksum_at<1, kRequestLength + 1>(link.request);
 
   uint32_t written = 0;
   FT_STATUS status = driver.write(link.bridge, request, kRequestLength + kFrameOverhead, &written);
-  link.lastDriverStatus = status;
-  if (status != FT_OK) return writeFailed(status);
+  link.last_driver_status = status;
+  if (status != FT_OK) return write_failed(status);
 
   uint32_t received = 0;
   status = driver.read(link.bridge, reply, kExpected, &received);
-  link.lastDriverStatus = status;
-  if (status != FT_OK) return readFailed(status);
+  link.last_driver_status = status;
+  if (status != FT_OK) return read_failed(status);
 
   // The status byte was zeroed above, so it is 0 here for a reply of under three bytes.
   if (received != kExpected || reply[kStatusByte] == kBoardSaysBadChecksum ||
       reply[kStatusByte] == kBoardSaysUnknownCommand) {
-    const WD_STATUS unexpected = unexpectedReply(reply, received, kExpected);
+    const WD_STATUS unexpected = unexpected_reply(reply, received, kExpected);
     if (unexpected != WD_OK) return unexpected;
   }
-  constexpr std::size_t kCovered = Frame.replyLength + 1u;
-  if (frameChecksumAt<1, kCovered>(link.reply) != reply[kCovered + 1]) return replyChecksumWrong();
+  constexpr std::size_t kCovered = Frame.reply_length + 1u;
+  if (frame_checksum_at<1, kCovered>(link.reply) != reply[kCovered + 1]) return reply_checksum_wrong();
   return WD_OK;
 }
 

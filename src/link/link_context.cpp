@@ -2,6 +2,6 @@
 
 namespace tarvik::link_context {
 
-constinit LinkContext theLink{};
+constinit LinkContext the_link{};
 
 }  // namespace tarvik::link_context

@@ -22,25 +22,25 @@ struct LinkContext {
   FT_HANDLE bridge;
   bool open;
   // What the driver answered to the library's last call, for a debugger's eyes.
-  FT_STATUS lastDriverStatus;
+  FT_STATUS last_driver_status;
   // The answer to the best-effort latency timer call of the last open, kept apart so that it
   // cannot decide WD_Open's result.
-  FT_STATUS latencyTimerStatus;
+  FT_STATUS latency_timer_status;
   uint8_t request[kFrameBufferSize];
   uint8_t reply[kFrameBufferSize];
 };
 
 namespace link_context {
 // The one link of the process, reached only through a HeldLink.
-extern constinit LinkContext theLink;
+extern constinit LinkContext the_link;
 }  // namespace link_context
 
 // Holds the link lock from construction to destruction. Inline, so that an export that finds
 // the lock free takes and releases it without a call.
 class HeldLink {
  public:
-  HeldLink() { lockLink(); }
-  ~HeldLink() { unlockLink(); }
+  HeldLink() { lock_link(); }
+  ~HeldLink() { unlock_link(); }
   HeldLink(const HeldLink&) = delete;
   HeldLink& operator=(const HeldLink&) = delete;
 
@@ -48,11 +48,11 @@ class HeldLink {
   LinkContext* operator->() const { return context_; }
 
   // True only for the handle of the connection that is open now.
-  bool isOpenHandle(WD_HANDLE handle) const { return context_->open && handle == context_->bridge; }
+  bool is_open_handle(WD_HANDLE handle) const { return context_->open && handle == context_->bridge; }
 
  private:
   // A constant once inlined; kept as a member so that only a holder reaches the link.
-  LinkContext* const context_ = &link_context::theLink;
+  LinkContext* const context_ = &link_context::the_link;
 };
 
 }  // namespace tarvik

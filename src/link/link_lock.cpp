@@ -14,22 +14,22 @@ namespace tarvik {
 #if defined(_WIN32)
 
 namespace {
-SRWLOCK linkLock = SRWLOCK_INIT;
+SRWLOCK link_lock = SRWLOCK_INIT;
 }  // namespace
 
-void lockLink() {
-  AcquireSRWLockExclusive(&linkLock);
+void lock_link() {
+  AcquireSRWLockExclusive(&link_lock);
 }
 
-void unlockLink() {
-  ReleaseSRWLockExclusive(&linkLock);
+void unlock_link() {
+  ReleaseSRWLockExclusive(&link_lock);
 }
 
 #else
 
 namespace link_lock {
 
-constinit std::atomic<uint32_t> word{kFree};
+constinit std::atomic<uint32_t> word{Free};
 static_assert(sizeof word == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
 
 namespace {
@@ -40,15 +40,15 @@ long futex(int operation, uint32_t value) {
 
 }  // namespace
 
-void sleepUntilTaken() {
+void sleep_until_taken() {
   // A thread that has slept cannot tell whether others still sleep, so it takes the lock as
   // kTakenWithSleepers: its release then wakes the next one, at worst for nothing.
-  while (word.exchange(kTakenWithSleepers, std::memory_order_acquire) != kFree) {
-    futex(FUTEX_WAIT_PRIVATE, kTakenWithSleepers);
+  while (word.exchange(TakenWithSleepers, std::memory_order_acquire) != Free) {
+    futex(FUTEX_WAIT_PRIVATE, TakenWithSleepers);
   }
 }
 
-void wakeOneSleeper() {
+void wake_one_sleeper() {
   futex(FUTEX_WAKE_PRIVATE, 1);
 }
 

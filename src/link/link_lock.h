@@ -1,5 +1,5 @@
 // The process-wide lock of the link. Both forms are constant-initialised, before any thread
-// can call in, and need neither DllMain work nor an extra DLL.
+// can call in, and need neither dll_main work nor an extra DLL.
 #ifndef TARVIK_LINK_LINK_LOCK_H
 #define TARVIK_LINK_LINK_LOCK_H
 
@@ -8,8 +8,8 @@
 namespace tarvik {
 
 // A slim reader/writer lock, which lives in kernel32.
-void lockLink();
-void unlockLink();
+void lock_link();
+void unlock_link();
 
 }  // namespace tarvik
 
@@ -38,27 +38,27 @@ namespace tarvik {
 // before it wrote, which ThreadSanitizer follows from the atomics themselves.
 namespace link_lock {
 
-enum : uint32_t { kFree = 0, kTaken = 1, kTakenWithSleepers = 2 };
+enum : uint32_t { Free = 0, Taken = 1, TakenWithSleepers = 2 };
 extern constinit std::atomic<uint32_t> word;
 
-void sleepUntilTaken();
-void wakeOneSleeper();
+void sleep_until_taken();
+void wake_one_sleeper();
 
 }  // namespace link_lock
 
-inline void lockLink() {
-  uint32_t expected = link_lock::kFree;
-  if (!link_lock::word.compare_exchange_strong(expected, link_lock::kTaken, std::memory_order_acquire,
+inline void lock_link() {
+  uint32_t expected = link_lock::Free;
+  if (!link_lock::word.compare_exchange_strong(expected, link_lock::Taken, std::memory_order_acquire,
                                                std::memory_order_relaxed)) {
-    link_lock::sleepUntilTaken();
+    link_lock::sleep_until_taken();
   }
   TARVIK_LINK_LOCK_TAKEN(&link_lock::word);
 }
 
-inline void unlockLink() {
+inline void unlock_link() {
   TARVIK_LINK_LOCK_RELEASING(&link_lock::word);
-  if (link_lock::word.exchange(link_lock::kFree, std::memory_order_release) == link_lock::kTakenWithSleepers) {
-    link_lock::wakeOneSleeper();
+  if (link_lock::word.exchange(link_lock::Free, std::memory_order_release) == link_lock::TakenWithSleepers) {
+    link_lock::wake_one_sleeper();
   }
 }
 

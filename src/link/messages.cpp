@@ -11,13 +11,13 @@ constinit thread_local Messages messages{};
 
 namespace {
 
-void formatInto(char* message, const char* format, va_list arguments) {
+void format_into(char* message, const char* format, va_list arguments) {
   std::vsnprintf(message, kMessageSize, format, arguments);
 }
 
 // Copies up to kMessageSize bytes, stopping after the NUL; the destination always ends
 // NUL-terminated and no byte past kMessageSize is written.
-void copyMessage(char* destination, const char* source) {
+void copy_message(char* destination, const char* source) {
   for (std::size_t i = 0; i < kMessageSize; ++i) {
     destination[i] = source[i];
     if (source[i] == '\0') return;
@@ -27,22 +27,22 @@ void copyMessage(char* destination, const char* source) {
 
 }  // namespace
 
-void setErrorMessage(const char* format, ...) {
+void set_error_message(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  formatInto(messages.error, format, arguments);
+  format_into(messages.error, format, arguments);
   va_end(arguments);
 }
 
-void setInfoMessage(const char* format, ...) {
+void set_info_message(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  formatInto(messages.info, format, arguments);
+  format_into(messages.info, format, arguments);
   va_end(arguments);
 }
 
-WD_STATUS refuseNullPointer(const char* argumentName) {
-  setErrorMessage(status::kNullPointerText, argumentName);
+WD_STATUS refuse_null_pointer(const char* argument_name) {
+  set_error_message(status::kNullPointerText, argument_name);
   return WD_ERR_NULL_POINTER;
 }
 
@@ -57,8 +57,8 @@ extern "C" {
 WD_STATUS WD_CALL WD_GetErrorInfoMsg(char* errorText, char* infoText) {
   if (errorText == nullptr || infoText == nullptr) return WD_ERR_NULL_POINTER;
   const tarvik::Messages& own = tarvik::messages;
-  tarvik::copyMessage(errorText, own.error);
-  tarvik::copyMessage(infoText, own.info);
+  tarvik::copy_message(errorText, own.error);
+  tarvik::copy_message(infoText, own.info);
   return WD_OK;
 }
 

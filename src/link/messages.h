@@ -22,17 +22,17 @@ extern constinit thread_local Messages messages;
 
 // Sets the first byte of both texts to NUL; the rest is left as it was. Every export that
 // takes the link does it first, so it is inline.
-inline void emptyMessages() {
+inline void empty_messages() {
   Messages& own = messages;
   own.error[0] = '\0';
   own.info[0] = '\0';
 }
 
-void setErrorMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void setInfoMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void set_error_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void set_info_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Sets the text of a null pointer argument and returns WD_ERR_NULL_POINTER.
-WD_STATUS refuseNullPointer(const char* argumentName);
+WD_STATUS refuse_null_pointer(const char* argument_name);
 
 }  // namespace tarvik
 

@@ -31,7 +31,7 @@ inline constexpr StatusName kStatusNames[] = {
 };
 
 // The header's name of a status, nullptr for a code it does not define.
-constexpr const char* statusName(WD_STATUS code) {
+constexpr const char* status_name(WD_STATUS code) {
   for (const StatusName& entry : kStatusNames) {
     if (entry.code == code) return entry.name;
   }

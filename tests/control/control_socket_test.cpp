@@ -17,7 +17,7 @@
 #include "control_protocol.h"
 #include "fake_host.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 using nlohmann::json;
@@ -81,21 +81,21 @@ class ControlSocketTest : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/tarvikd-socket-test-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder = pattern;
-    path = folder + "/run/tarvikd.sock";
-    socket = open_control_socket(path, "");
+    folder_ = pattern;
+    path_ = folder_ + "/run/tarvikd.sock";
+    socket_ = open_control_socket(path_, "");
   }
   void TearDown() override {
-    socket.reset();
-    std::filesystem::remove_all(folder);
+    socket_.reset();
+    std::filesystem::remove_all(folder_);
   }
 
   /// One turn of the loop: poll, then serve what is ready.
   void turn(int timeout_ms = 20) {
     std::vector<pollfd> fds;
-    socket->append_poll_fds(fds);
+    socket_->append_poll_fds(fds);
     ::poll(fds.data(), fds.size(), timeout_ms);
-    socket->serve(fds, host);
+    socket_->serve(fds, host_);
   }
 
   /// Turns the loop until done() holds; false after a generous time.
@@ -108,37 +108,37 @@ class ControlSocketTest : public ::testing::Test {
     return false;
   }
 
-  std::string folder;
-  std::string path;
-  FakeHost host;
-  std::unique_ptr<ControlSocket> socket;
+  std::string folder_;
+  std::string path_;
+  FakeHost host_;
+  std::unique_ptr<ControlSocket> socket_;
 };
 
 const std::string kService = "{\"op\":\"service\"}\n";
 
 TEST_F(ControlSocketTest, ListensInAFolderItMakesWithMode0660AndAnswers) {
   struct stat status {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
   EXPECT_TRUE(S_ISSOCK(status.st_mode));
   EXPECT_EQ(status.st_mode & 0777, 0660u);
-  Client client(path);
+  Client client(path_);
   client.send(kService);
   ASSERT_TRUE(turn_until([&] { return client.receive(), client.lines() == 1; }));
-  EXPECT_EQ(client.reply(0), json({{"service", host.service_state()}}));
+  EXPECT_EQ(client.reply(0), json({{"service", host_.service_state()}}));
 }
 
 TEST_F(ControlSocketTest, TheSocketGoesToTheGroupWhenItExists) {
-  socket.reset();
-  socket = open_control_socket(path, "root");
+  socket_.reset();
+  socket_ = open_control_socket(path_, "root");
   struct stat status {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
   EXPECT_EQ(status.st_gid, 0u);
-  socket.reset();
-  EXPECT_NO_THROW(socket = open_control_socket(path, "no-such-group-here"));
+  socket_.reset();
+  EXPECT_NO_THROW(socket_ = open_control_socket(path_, "no-such-group-here"));
 }
 
 TEST_F(ControlSocketTest, ARequestInPiecesIsAnsweredOnceWhole) {
-  Client client(path);
+  Client client(path_);
   client.send("{\"op\":");
   for (int i = 0; i < 5; ++i) turn(1);
   client.receive();
@@ -148,7 +148,7 @@ TEST_F(ControlSocketTest, ARequestInPiecesIsAnsweredOnceWhole) {
 }
 
 TEST_F(ControlSocketTest, OneTurnAnswersABoundedNumberOfRequestsAndTheRestInTheNextTurns) {
-  Client client(path);
+  Client client(path_);
   std::string burst;
   for (int i = 0; i < 20; ++i) burst += kService;
   client.send(burst);
@@ -161,7 +161,7 @@ TEST_F(ControlSocketTest, OneTurnAnswersABoundedNumberOfRequestsAndTheRestInTheN
 }
 
 TEST_F(ControlSocketTest, AMalformedRequestIsAnsweredWithAnErrorAndClosedWhileOthersGoOn) {
-  Client bad(path), good(path);
+  Client bad(path_), good(path_);
   bad.send("{\"op\":\"service\"} trailing words\n" + kService);
   good.send(kService);
   ASSERT_TRUE(turn_until([&] { return bad.receive() && good.receive(), good.lines() == 1 && bad.closed(); }));
@@ -173,26 +173,26 @@ TEST_F(ControlSocketTest, AMalformedRequestIsAnsweredWithAnErrorAndClosedWhileOt
 }
 
 TEST_F(ControlSocketTest, ARequestLongerThanTheLimitIsAnsweredWithAnErrorAndClosed) {
-  Client client(path);
-  client.send(std::string(tarvik::kMaxRequestBytes + 1, ' '));
+  Client client(path_);
+  client.send(std::string(tarvik::control::kMaxRequestBytes + 1, ' '));
   ASSERT_TRUE(turn_until([&] { return client.send_pending(), client.receive(); }));
   ASSERT_EQ(client.lines(), 1u);
   EXPECT_EQ(client.reply(0), json({{"error", "the request is longer than 65536 bytes"}}));
-  Client next(path);
+  Client next(path_);
   next.send(kService);
   EXPECT_TRUE(turn_until([&] { return next.receive(), next.lines() == 1; }));
 }
 
 TEST_F(ControlSocketTest, ARequestAsLongAsTheLimitIsTaken) {
-  Client client(path);
-  const std::string padding(tarvik::kMaxRequestBytes - kService.size() + 1, ' ');
+  Client client(path_);
+  const std::string padding(tarvik::control::kMaxRequestBytes - kService.size() + 1, ' ');
   client.send(padding + kService);
   ASSERT_TRUE(turn_until([&] { return client.send_pending(), client.receive(), client.lines() == 1; }));
   EXPECT_TRUE(client.reply(0).contains("service"));
 }
 
 TEST_F(ControlSocketTest, AClientThatStopsSendingGetsItsLastRequestAnsweredThenTheConnectionCloses) {
-  Client client(path);
+  Client client(path_);
   client.send("{\"op\":\"service\"}");  // no line feed
   client.shut_sending();
   ASSERT_TRUE(turn_until([&] { return client.receive(); }));
@@ -200,29 +200,29 @@ TEST_F(ControlSocketTest, AClientThatStopsSendingGetsItsLastRequestAnsweredThenT
 }
 
 TEST_F(ControlSocketTest, AnOldSocketIsReplacedButOneThatAnswersOrAnotherFileIsNot) {
-  EXPECT_THROW(open_control_socket(path, ""), std::runtime_error);
+  EXPECT_THROW(open_control_socket(path_, ""), std::runtime_error);
 
   // A socket left behind by a tarvikd that was killed: bound, never unlinked.
-  socket.reset();
+  socket_.reset();
   const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
   ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ::close(stale);
-  EXPECT_NO_THROW(socket = open_control_socket(path, ""));
+  EXPECT_NO_THROW(socket_ = open_control_socket(path_, ""));
 
-  socket.reset();
-  EXPECT_FALSE(std::filesystem::exists(path)) << "the socket is removed when it closes";
-  { std::ofstream(path) << "not a socket"; }
+  socket_.reset();
+  EXPECT_FALSE(std::filesystem::exists(path_)) << "the socket is removed when it closes";
+  { std::ofstream(path_) << "not a socket"; }
   try {
-    open_control_socket(path, "");
+    open_control_socket(path_, "");
     ADD_FAILURE() << "a plain file was replaced";
   } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find(path_), std::string::npos) << error.what();
   }
-  EXPECT_TRUE(std::filesystem::is_regular_file(path));
+  EXPECT_TRUE(std::filesystem::is_regular_file(path_));
 }
 
 }  // namespace
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

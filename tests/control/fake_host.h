@@ -6,7 +6,7 @@
 
 #include "control_host.h"
 
-namespace tarvikd::testing {
+namespace tarvik::tarvikd::testing {
 
 class FakeHost : public ControlHost {
  public:
@@ -19,6 +19,6 @@ class FakeHost : public ControlHost {
   nlohmann::json state = {{"state", "healthy"}, {"armed", true}, {"tickles_sent", 42}};
 };
 
-}  // namespace tarvikd::testing
+}  // namespace tarvik::tarvikd::testing
 
 #endif

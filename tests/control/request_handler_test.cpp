@@ -9,7 +9,7 @@
 #include "frames.h"
 #include "support/library_fixture.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 using nlohmann::json;
@@ -29,22 +29,22 @@ BoardRequest parsed(const std::string& line) {
   return std::get<BoardRequest>(*result.request);
 }
 
-void queue_reply(const tarvik_test::Bytes& data) {
-  const tarvik_test::Bytes reply = tarvik_test::replyFrame(data);
+void queue_reply(const tarvik::test::Bytes& data) {
+  const tarvik::test::Bytes reply = tarvik::test::reply_frame(data);
   fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
 }
 
 const char* const kReadTimes = R"({"call":"WD_GetWdogTimes"})";
 const json kTimes = json::array({60, 30, 5, 9});
 
-class RequestHandlerTest : public tarvik_test::OpenLibraryTest {
+class RequestHandlerTest : public tarvik::test::OpenLibraryTest {
  protected:
   void SetUp() override {
     OpenLibraryTest::SetUp();
-    host.handle = handle;
+    host_.handle = handle_;
   }
 
-  json answer(const std::string& line) { return handler.answer(parsed(line), host); }
+  json answer(const std::string& line) { return handler_.answer(parsed(line), host_); }
 
   // Reads the watchdog times once while the board may be asked.
   void read_times_from_the_board() {
@@ -52,9 +52,9 @@ class RequestHandlerTest : public tarvik_test::OpenLibraryTest {
     ASSERT_EQ(answer(kReadTimes)["outputs"], kTimes);
   }
 
-  ReadingCache::Clock::time_point now{};
-  FakeHost host;
-  RequestHandler handler{[this] { return now; }};
+  ReadingCache::Clock::time_point now_{};
+  FakeHost host_;
+  RequestHandler handler_{[this] { return now_; }};
 };
 
 TEST_F(RequestHandlerTest, AnAllowedRequestReachesTheBoardAndGivesItsReply) {
@@ -69,15 +69,15 @@ TEST_F(RequestHandlerTest, AFailedCallGivesTheStatusAndBothTextsAndIsNotKept) {
   EXPECT_EQ(reply["outputs"], json::array());
   EXPECT_EQ(reply["error_text"], "WD Read Count Fail - RxCount = 0");
   EXPECT_EQ(reply["info_text"], "Bytes read should be = 12");
-  host.allowed = false;
+  host_.allowed = false;
   EXPECT_TRUE(answer(kReadTimes).contains("refused"));
 }
 
 TEST_F(RequestHandlerTest, WhileHeldBackAReadIsAnsweredFromTheLastReadingWithItsAge) {
   read_times_from_the_board();
-  host.allowed = false;
+  host_.allowed = false;
   fake_d2xx_clear_log();
-  now += std::chrono::milliseconds(12340);
+  now_ += std::chrono::milliseconds(12340);
   const json reply = answer(kReadTimes);
   EXPECT_EQ(reply["status"], 0);
   EXPECT_EQ(reply["outputs"], kTimes);
@@ -92,7 +92,7 @@ TEST_F(RequestHandlerTest, WhileHeldBackNothingElseReachesTheBoardAndEachRefusal
   ASSERT_EQ(answer(R"({"call":"WD_GetResetCount","args":[0]})")["status"], 0);
   queue_reply({0x05});
   ASSERT_EQ(answer(R"({"call":"WD_GetSetNvRelayPulse","args":[0,0]})")["status"], 0);
-  host.allowed = false;
+  host_.allowed = false;
   fake_d2xx_clear_log();
   struct Case {
     const char* line;
@@ -121,7 +121,7 @@ TEST_F(RequestHandlerTest, WhileHeldBackNothingElseReachesTheBoardAndEachRefusal
 
 TEST_F(RequestHandlerTest, WithoutABoardReadsComeFromTheCacheAndTheRestIsRefused) {
   read_times_from_the_board();
-  host.handle = nullptr;
+  host_.handle = nullptr;
   fake_d2xx_clear_log();
   EXPECT_EQ(answer(kReadTimes)["cached"], true);
   const json reply = answer(R"({"call":"WD_GetTempTickle"})");
@@ -134,26 +134,26 @@ TEST_F(RequestHandlerTest, ARequestThatChangedTheBoardForgetsEveryReading) {
   read_times_from_the_board();
   queue_reply({0, 0, 0, 0, 0, 0, 0, 0});
   ASSERT_EQ(answer(R"({"call":"WD_SetWdogTimes","args":[30,60,0]})")["status"], 0);
-  host.allowed = false;
+  host_.allowed = false;
   EXPECT_TRUE(answer(kReadTimes).contains("refused"));
 }
 
 TEST_F(RequestHandlerTest, AReadingAnsweredAgainIsKeptAnew) {
   read_times_from_the_board();
-  now += std::chrono::seconds(50);
+  now_ += std::chrono::seconds(50);
   read_times_from_the_board();
-  host.allowed = false;
-  now += std::chrono::seconds(2);
+  host_.allowed = false;
+  now_ += std::chrono::seconds(2);
   EXPECT_DOUBLE_EQ(answer(kReadTimes)["age_seconds"].get<double>(), 2.0);
 }
 
 TEST_F(RequestHandlerTest, TheServiceOperationGivesTheHostsState) {
-  host.allowed = false;
+  host_.allowed = false;
   const ParsedRequest service = parse_request(R"({"op":"service"})");
   ASSERT_TRUE(service.request);
-  EXPECT_EQ(handler.answer(*service.request, host), json({{"service", host.service_state()}}));
+  EXPECT_EQ(handler_.answer(*service.request, host_), json({{"service", host_.service_state()}}));
   EXPECT_EQ(fake_d2xx_call_count(), 0u);
 }
 
 }  // namespace
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

@@ -7,7 +7,7 @@
 
 #include "control_protocol.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 TEST(RequestParser, TakesABoardCallWithItsArguments) {
@@ -88,28 +88,28 @@ TEST(RequestParser, RefusesWhatIsNoRequestAndSaysWhy) {
 }
 
 TEST(RequestParser, EveryBoardCallOfTheTableIsTakenWithArgumentsOfItsKinds) {
-  for (const tarvik::BoardCall& call : tarvik::board_calls()) {
+  for (const tarvik::control::BoardCall& call : tarvik::control::board_calls()) {
     nlohmann::json args = nlohmann::json::array();
-    for (tarvik::ValueKind kind : call.inputs) {
-      const std::size_t length = kind == tarvik::ValueKind::FourBytes    ? 4
-                                 : kind == tarvik::ValueKind::SixBytes   ? 6
-                                 : kind == tarvik::ValueKind::EightBytes ? 8
-                                                                         : 0;
+    for (tarvik::control::ValueKind kind : call.inputs) {
+      const std::size_t length = kind == tarvik::control::ValueKind::FourBytes    ? 4
+                                 : kind == tarvik::control::ValueKind::SixBytes   ? 6
+                                 : kind == tarvik::control::ValueKind::EightBytes ? 8
+                                                                                  : 0;
       args.push_back(length == 0 ? nlohmann::json(0) : nlohmann::json(std::vector<int>(length, 0)));
     }
     const nlohmann::json request = {{"call", call.name}, {"args", args}};
     const ParsedRequest parsed = parse_request(request.dump());
     EXPECT_TRUE(parsed.request) << request.dump() << ": " << parsed.error;
   }
-  EXPECT_EQ(tarvik::board_calls().size(), 23u);
+  EXPECT_EQ(tarvik::control::board_calls().size(), 23u);
 }
 
 TEST(RequestParser, DeepNestingAsLongAsARequestMayBeIsRefusedWithoutHarm) {
-  const std::size_t depth = tarvik::kMaxRequestBytes / 2;
+  const std::size_t depth = tarvik::control::kMaxRequestBytes / 2;
   const ParsedRequest parsed = parse_request(std::string(depth, '[') + std::string(depth, ']'));
   EXPECT_FALSE(parsed.request);
   EXPECT_EQ(parsed.error, "a request is a JSON object");
 }
 
 }  // namespace
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

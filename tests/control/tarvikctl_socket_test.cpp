@@ -14,7 +14,7 @@
 #include "fake_host.h"
 #include "tool_runner.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 using nlohmann::json;
@@ -40,55 +40,55 @@ int requests_in(const std::string& simulator_log) {
 class TarvikctlThroughSocketTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("TARVIK_D2XX_PORT", sim.path().c_str(), 1);
-    ASSERT_EQ(WD_Open(&host.handle), WD_OK);
+    ::setenv("TARVIK_D2XX_PORT", sim_.path().c_str(), 1);
+    ASSERT_EQ(WD_Open(&host_.handle), WD_OK);
     char error[WD_MESSAGE_SIZE] = {}, info[WD_MESSAGE_SIZE] = {};
     WD_GetErrorInfoMsg(error, info);
-    host.state["driver_version_line"] = info;
+    host_.state["driver_version_line"] = info;
     char pattern[] = "/tmp/tarvikctl-socket-test-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder = pattern;
-    path = folder + "/tarvikd.sock";
-    socket = open_control_socket(path, "");
-    server = std::thread([this] {
-      while (!stopping) {
+    folder_ = pattern;
+    path_ = folder_ + "/tarvikd.sock";
+    socket_ = open_control_socket(path_, "");
+    server_ = std::thread([this] {
+      while (!stopping_) {
         std::vector<pollfd> fds;
-        socket->append_poll_fds(fds);
+        socket_->append_poll_fds(fds);
         ::poll(fds.data(), fds.size(), 20);
-        socket->serve(fds, host);
+        socket_->serve(fds, host_);
       }
     });
   }
   void TearDown() override {
-    stopping = true;
-    if (server.joinable()) server.join();
-    socket.reset();
-    if (host.handle) WD_Close(host.handle);
-    std::filesystem::remove_all(folder);
+    stopping_ = true;
+    if (server_.joinable()) server_.join();
+    socket_.reset();
+    if (host_.handle) WD_Close(host_.handle);
+    std::filesystem::remove_all(folder_);
   }
 
   ToolRun tarvikctl(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--socket", path});
+    args.insert(args.begin(), {"--socket", path_});
     return run_tarvikctl(args);
   }
 
   // Requests the simulator has received since the last call.
   int new_requests() {
-    const std::string log = sim.drainStderr();
+    const std::string log = sim_.drain_stderr();
     const int total = requests_in(log);
-    const int fresh = total - requests_seen;
-    requests_seen = total;
+    const int fresh = total - requests_seen_;
+    requests_seen_ = total;
     return fresh;
   }
 
-  tarvik_test::SimProcess sim{{"--log"}};
-  testing::FakeHost host;
-  std::string folder;
-  std::string path;
-  std::unique_ptr<ControlSocket> socket;
-  std::atomic<bool> stopping = false;
-  std::thread server;
-  int requests_seen = 0;
+  tarvik::test::SimProcess sim_{{"--log"}};
+  testing::FakeHost host_;
+  std::string folder_;
+  std::string path_;
+  std::unique_ptr<ControlSocket> socket_;
+  std::atomic<bool> stopping_ = false;
+  std::thread server_;
+  int requests_seen_ = 0;
 };
 
 TEST_F(TarvikctlThroughSocketTest, StatusPrintsAsItDoesThroughTheLibrary) {
@@ -114,7 +114,7 @@ TEST_F(TarvikctlThroughSocketTest, StatusPrintsAsItDoesThroughTheLibrary) {
 TEST_F(TarvikctlThroughSocketTest, WhileHeldBackReadingsComeFromEarlierOnesAndNothingReachesTheBoard) {
   const ToolRun healthy = tarvikctl({"status"});
   ASSERT_EQ(healthy.exit_code, 0) << healthy.err;
-  host.allowed = false;
+  host_.allowed = false;
   new_requests();
 
   const ToolRun held = tarvikctl({"status"});
@@ -146,22 +146,22 @@ TEST_F(TarvikctlThroughSocketTest, WhileHeldBackReadingsComeFromEarlierOnesAndNo
 
 TEST_F(TarvikctlThroughSocketTest, ABoardFailureShowsAsItDoesThroughTheLibrary) {
   // The host lends a handle that is no longer open, so the library refuses every call with it.
-  ASSERT_EQ(WD_Close(host.handle), WD_OK);
+  ASSERT_EQ(WD_Close(host_.handle), WD_OK);
   const ToolRun failed = tarvikctl({"temp"});
-  host.handle = nullptr;
+  host_.handle = nullptr;
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_NE(failed.err.find("tarvikctl: WD_GetTempTickle failed: WD_ERR_BAD_HANDLE (5)"), std::string::npos)
       << failed.err;
 }
 
 TEST_F(TarvikctlThroughSocketTest, ServiceShowsTheHostsStateAsTextAndAsJson) {
-  host.state = {{"state", "failing"},
-                {"failing_check", "check-file /run/app.alive"},
-                {"armed", true},
-                {"board_connected", false},
-                {"last_tickle", 1.7e9},
-                {"tickles_sent", 7},
-                {"checks", json::array({{{"name", "check-file /run/app.alive"}, {"passing", false}}})}};
+  host_.state = {{"state", "failing"},
+                 {"failing_check", "check-file /run/app.alive"},
+                 {"armed", true},
+                 {"board_connected", false},
+                 {"last_tickle", 1.7e9},
+                 {"tickles_sent", 7},
+                 {"checks", json::array({{{"name", "check-file /run/app.alive"}, {"passing", false}}})}};
   const ToolRun text = tarvikctl({"service"});
   ASSERT_EQ(text.exit_code, 0) << text.err;
   // One row per field, tarvikd's state first and its times as clock times.
@@ -178,22 +178,22 @@ TEST_F(TarvikctlThroughSocketTest, ServiceShowsTheHostsStateAsTextAndAsJson) {
       << shown;
   const ToolRun as_json = tarvikctl({"service", "--json"});
   ASSERT_EQ(as_json.exit_code, 0) << as_json.err;
-  EXPECT_EQ(json::parse(as_json.out), host.state);
+  EXPECT_EQ(json::parse(as_json.out), host_.state);
   EXPECT_EQ(new_requests(), 0);
 }
 
 TEST_F(TarvikctlThroughSocketTest, ANamedSocketWithoutTarvikdIsAnErrorAndDirectExcludesIt) {
-  const ToolRun missing = run_tarvikctl({"--socket", folder + "/none.sock", "temp"});
+  const ToolRun missing = run_tarvikctl({"--socket", folder_ + "/none.sock", "temp"});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(
-      missing.err.find("tarvikctl: tarvikd's socket " + folder + "/none.sock does not exist: is tarvikd running?"),
+      missing.err.find("tarvikctl: tarvikd's socket " + folder_ + "/none.sock does not exist: is tarvikd running?"),
       std::string::npos)
       << missing.err;
-  EXPECT_EQ(run_tarvikctl({"--socket", path, "--direct", "temp"}).exit_code, 2);
+  EXPECT_EQ(run_tarvikctl({"--socket", path_, "--direct", "temp"}).exit_code, 2);
   const ToolRun service = run_tarvikctl({"--simulate", "service"});
   EXPECT_EQ(service.exit_code, 1);
   EXPECT_NE(service.err.find("leave out --direct and --simulate"), std::string::npos) << service.err;
 }
 
 }  // namespace
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

@@ -8,7 +8,7 @@
 #include "service_run.h"
 #include "tool_runner.h"
 
-namespace tarvikd::test {
+namespace tarvik::tarvikd::test {
 namespace {
 
 using tarvik::test::tool::run_tarvikctl;
@@ -20,32 +20,32 @@ constexpr double kPatience = 10;
 class TarvikctlThroughTarvikdTest : public ::testing::Test {
  protected:
   ToolRun tarvikctl(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--socket", socket});
+    args.insert(args.begin(), {"--socket", socket_});
     return run_tarvikctl(args);
   }
 
-  Scratch scratch;
-  Board board{scratch};
-  std::string sick = (scratch / "sick").string();
-  std::string socket = (scratch / "tarvikd.sock").string();
-  Tarvikd service{scratch, "port = " + board.link().string() +
-                               "\ninterval = 0.5\nwatchdog-timeout = 2\nrearm-time = 1\nsocket = " + socket +
-                               "\ncheck-command = test ! -e " + sick + "\n"};
+  Scratch scratch_;
+  Board board_{scratch_};
+  std::string sick_ = (scratch_ / "sick").string();
+  std::string socket_ = (scratch_ / "tarvikd.sock").string();
+  Tarvikd service_{scratch_, "port = " + board_.link().string() +
+                                 "\ninterval = 0.5\nwatchdog-timeout = 2\nrearm-time = 1\nsocket = " + socket_ +
+                                 "\ncheck-command = test ! -e " + sick_ + "\n"};
 };
 
 TEST_F(TarvikctlThroughTarvikdTest, StatusGoesThroughTarvikdWhileHealthy) {
-  const std::optional<double> armed = wait_for_event(board.events(), "armed", 0, kPatience);
-  ASSERT_TRUE(armed) << service.log();
+  const std::optional<double> armed = wait_for_event(board_.events(), "armed", 0, kPatience);
+  ASSERT_TRUE(armed) << service_.log();
   const double before = monotonic_now();
   const ToolRun status = tarvikctl({"status"});
-  ASSERT_EQ(status.exit_code, 0) << status.err << service.log();
+  ASSERT_EQ(status.exit_code, 0) << status.err << service_.log();
   EXPECT_EQ(status.err, "");
   EXPECT_NE(status.out.find("  D2XX library           03.02.00"), std::string::npos) << status.out;
   EXPECT_NE(status.out.find("  Time-out               2 s\n  Re-arm time            1 s\n"), std::string::npos)
       << status.out;
   // The readings tarvikd itself never asks for reached the board, between its tickles.
   int device_info_requests = 0;
-  for (const Event& event : events_named(read_events(board.events()), "request", before)) {
+  for (const Event& event : events_named(read_events(board_.events()), "request", before)) {
     device_info_requests += event.rest.find("code=0x01") != std::string::npos ? 1 : 0;
   }
   EXPECT_EQ(device_info_requests, 2) << "WD_GetDeviceInfo and WD_GetMacAddress";
@@ -59,12 +59,12 @@ TEST_F(TarvikctlThroughTarvikdTest, StatusGoesThroughTarvikdWhileHealthy) {
 }
 
 TEST_F(TarvikctlThroughTarvikdTest, WhileACheckFailsStatusIsAnsweredFromTheCacheAndTouchesNoBoard) {
-  ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
+  ASSERT_TRUE(wait_for_event(board_.events(), "armed", 0, kPatience)) << service_.log();
   const ToolRun healthy = tarvikctl({"status"});
-  ASSERT_EQ(healthy.exit_code, 0) << healthy.err << service.log();
+  ASSERT_EQ(healthy.exit_code, 0) << healthy.err << service_.log();
 
-  ASSERT_TRUE(std::ofstream(sick).good());  // the check fails while the file exists
-  ASSERT_TRUE(service.wait_for_log("holding back", kPatience)) << service.log();
+  ASSERT_TRUE(std::ofstream(sick_).good());  // the check fails while the file exists
+  ASSERT_TRUE(service_.wait_for_log("holding back", kPatience)) << service_.log();
   const double failing = monotonic_now();
   const ToolRun held = tarvikctl({"status"});
   EXPECT_EQ(held.exit_code, 0) << held.err;
@@ -75,14 +75,14 @@ TEST_F(TarvikctlThroughTarvikdTest, WhileACheckFailsStatusIsAnsweredFromTheCache
   EXPECT_NE(write.err.find("did not pass WD_EnableDisable to the board"), std::string::npos) << write.err;
   const ToolRun state = tarvikctl({"service"});
   EXPECT_EQ(state.exit_code, 0) << state.err;
-  EXPECT_TRUE(state.out.starts_with("State                check-command test ! -e " + sick + " fails since "))
+  EXPECT_TRUE(state.out.starts_with("State                check-command test ! -e " + sick_ + " fails since "))
       << state.out;
   EXPECT_NE(state.out.find("\nHealthy              no\n"), std::string::npos) << state.out;
 
   // The board is left alone, so it fires.
-  ASSERT_TRUE(wait_for_event(board.events(), "fired", 0, kPatience)) << service.log();
-  EXPECT_TRUE(events_named(read_events(board.events()), "request", failing).empty()) << service.log();
+  ASSERT_TRUE(wait_for_event(board_.events(), "fired", 0, kPatience)) << service_.log();
+  EXPECT_TRUE(events_named(read_events(board_.events()), "request", failing).empty()) << service_.log();
 }
 
 }  // namespace
-}  // namespace tarvikd::test
+}  // namespace tarvik::tarvikd::test

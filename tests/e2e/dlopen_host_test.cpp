@@ -11,7 +11,7 @@
 
 namespace {
 
-using tarvik_test::SimProcess;
+using tarvik::test::SimProcess;
 
 class LoadedLibrary {
  public:
@@ -37,11 +37,11 @@ TEST(DlopenHost, ReadsInfoAndTemperatureSetsTimesAndTimesOutOnASilentBoard) {
   ASSERT_TRUE(library.loaded()) << ::dlerror();
   auto open = library.get<decltype(WD_Open)>("WD_Open");
   auto close = library.get<decltype(WD_Close)>("WD_Close");
-  auto deviceInfo = library.get<decltype(WD_GetDeviceInfo)>("WD_GetDeviceInfo");
-  auto tempTickle = library.get<decltype(WD_GetTempTickle)>("WD_GetTempTickle");
-  auto setTimes = library.get<decltype(WD_SetWdogTimes)>("WD_SetWdogTimes");
-  auto getTimes = library.get<decltype(WD_GetWdogTimes)>("WD_GetWdogTimes");
-  ASSERT_TRUE(open && close && deviceInfo && tempTickle && setTimes && getTimes);
+  auto device_info = library.get<decltype(WD_GetDeviceInfo)>("WD_GetDeviceInfo");
+  auto temp_tickle = library.get<decltype(WD_GetTempTickle)>("WD_GetTempTickle");
+  auto set_times = library.get<decltype(WD_SetWdogTimes)>("WD_SetWdogTimes");
+  auto get_times = library.get<decltype(WD_GetWdogTimes)>("WD_GetWdogTimes");
+  ASSERT_TRUE(open && close && device_info && temp_tickle && set_times && get_times);
 
   std::int32_t temperature = 0, tickle = 0, since = 0;
   {
@@ -50,15 +50,15 @@ TEST(DlopenHost, ReadsInfoAndTemperatureSetsTimesAndTimesOutOnASilentBoard) {
     WD_HANDLE handle = nullptr;
     ASSERT_EQ(open(&handle), WD_OK);
     std::int32_t flagsA = 0, infoByte = 0, infoWord = 0, infoSignedWord = 0, flagsB = 0;
-    ASSERT_EQ(deviceInfo(handle, &flagsA, &infoByte, &infoWord, &infoSignedWord, &flagsB), WD_OK);
+    ASSERT_EQ(device_info(handle, &flagsA, &infoByte, &infoWord, &infoSignedWord, &flagsB), WD_OK);
     EXPECT_EQ(infoWord, 1234);
     EXPECT_EQ(infoSignedWord, -200);
-    ASSERT_EQ(tempTickle(handle, &temperature, &tickle, &since), WD_OK);
+    ASSERT_EQ(temp_tickle(handle, &temperature, &tickle, &since), WD_OK);
     EXPECT_GE(temperature, 28);
     EXPECT_LE(temperature, 32);
-    ASSERT_EQ(setTimes(handle, 120, 15, 0), WD_OK);
+    ASSERT_EQ(set_times(handle, 120, 15, 0), WD_OK);
     std::int32_t t1 = 0, t2 = 0, t3 = 0, t4 = 0;
-    ASSERT_EQ(getTimes(handle, &t1, &t2, &t3, &t4), WD_OK);
+    ASSERT_EQ(get_times(handle, &t1, &t2, &t3, &t4), WD_OK);
     EXPECT_EQ(t1, 120);
     EXPECT_EQ(t2, 15);
     EXPECT_EQ(close(handle), WD_OK);
@@ -69,7 +69,7 @@ TEST(DlopenHost, ReadsInfoAndTemperatureSetsTimesAndTimesOutOnASilentBoard) {
   WD_HANDLE handle = nullptr;
   ASSERT_EQ(open(&handle), WD_OK);
   auto start = std::chrono::steady_clock::now();
-  WD_STATUS status = tempTickle(handle, &temperature, &tickle, &since);
+  WD_STATUS status = temp_tickle(handle, &temperature, &tickle, &since);
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_EQ(status, WD_ERR_READ);
   EXPECT_GE(took.count(), 700);

@@ -6,12 +6,12 @@
 
 #include "open_board.h"
 
-namespace tarvik::e2e {
+namespace tarvik::test::e2e {
 namespace {
 
 TEST(EndToEnd, ReadsTheBoardsIdentityAndStatus) {
   OpenBoard board;
-  ASSERT_EQ(board.status, WD_OK) << errorText();
+  ASSERT_EQ(board.status, WD_OK) << error_text();
   char error[WD_MESSAGE_SIZE] = {};
   char info[WD_MESSAGE_SIZE] = {};
   ASSERT_EQ(WD_GetErrorInfoMsg(error, info), WD_OK);
@@ -22,7 +22,7 @@ TEST(EndToEnd, ReadsTheBoardsIdentityAndStatus) {
 
   std::int32_t flagsA = 0, infoByte = -1, infoWord = -1, infoSignedWord = 0, flagsB = 0;
   ASSERT_EQ(WD_GetDeviceInfo(board.handle, &flagsA, &infoByte, &infoWord, &infoSignedWord, &flagsB), WD_OK)
-      << errorText();
+      << error_text();
   EXPECT_EQ(flagsA, 0x25);
   EXPECT_EQ(flagsB, 0x62);  // fixed 0x22, PC reset enabled 0x40, watchdog off
   EXPECT_EQ(infoByte, 5);
@@ -33,21 +33,21 @@ TEST(EndToEnd, ReadsTheBoardsIdentityAndStatus) {
   ASSERT_EQ(WD_GetMacAddress(board.handle, mac.data()), WD_OK);
   EXPECT_EQ(mac, (std::array<std::uint8_t, 7>{0x02, 0x54, 0x52, 0x56, 0x4B, 0x01, 0xEE}));
 
-  std::int32_t temperature = 0, tickle = -1, sinceTickle = -1;
-  ASSERT_EQ(WD_GetTempTickle(board.handle, &temperature, &tickle, &sinceTickle), WD_OK);
+  std::int32_t temperature = 0, tickle = -1, since_tickle = -1;
+  ASSERT_EQ(WD_GetTempTickle(board.handle, &temperature, &tickle, &since_tickle), WD_OK);
   EXPECT_GE(temperature, 28);
   EXPECT_LE(temperature, 32);
   EXPECT_EQ(tickle, 1);  // the requests just before came well within a second
-  EXPECT_LT(sinceTickle, 1000);
+  EXPECT_LT(since_tickle, 1000);
 }
 
 using EightBytes = std::array<std::uint8_t, 8>;
-using EightByteSetting = WD_STATUS(WD_CALL*)(WD_HANDLE, std::int32_t getSet, const std::uint8_t* newBytes,
+using EightByteSetting = WD_STATUS(WD_CALL*)(WD_HANDLE, std::int32_t getSet, const std::uint8_t* new_bytes,
                                              std::uint8_t* bytes);
 
 // A stored 8-byte setting: the write's reply holds what is now stored, and a read (getSet 0,
 // its new bytes ignored) gives it back.
-void writeAndReadBack(WD_HANDLE h, EightByteSetting getSet, const EightBytes& value) {
+void write_and_read_back(WD_HANDLE h, EightByteSetting getSet, const EightBytes& value) {
   EightBytes got{};
   ASSERT_EQ(getSet(h, 1, value.data(), got.data()), WD_OK);
   EXPECT_EQ(got, value);
@@ -112,11 +112,11 @@ const RoundTrip kRoundTrips[] = {
      }},
     {"buzzer",
      [](WD_HANDLE h) {
-       std::int32_t mode = 0, onTime = 0;
+       std::int32_t mode = 0, on_time = 0;
        ASSERT_EQ(WD_SetBuzzer(h, 3, 7, 9), WD_OK);
-       ASSERT_EQ(WD_GetBuzzer(h, &mode, &onTime), WD_OK);
+       ASSERT_EQ(WD_GetBuzzer(h, &mode, &on_time), WD_OK);
        EXPECT_EQ(mode, 3);
-       EXPECT_EQ(onTime, 7);
+       EXPECT_EQ(on_time, 7);
      }},
     {"temperature offset",
      [](WD_HANDLE h) {
@@ -135,7 +135,7 @@ const RoundTrip kRoundTrips[] = {
      }},
     {"USB user code",
      [](WD_HANDLE h) {
-       writeAndReadBack(h, WD_GetSetNvUsbUserCode, {'u', 's', 'e', 'r', 0x00, 0xFF, 0x01, 0x7F});
+       write_and_read_back(h, WD_GetSetNvUsbUserCode, {'u', 's', 'e', 'r', 0x00, 0xFF, 0x01, 0x7F});
      }},
     {"USB suspend mode",
      [](WD_HANDLE h) {
@@ -146,7 +146,7 @@ const RoundTrip kRoundTrips[] = {
      }},
     {"Ethernet allowed",
      [](WD_HANDLE h) {
-       writeAndReadBack(h, WD_GetSetEtherAllowed, {0, 1, 2, 3, 4, 5, 6, 7});
+       write_and_read_back(h, WD_GetSetEtherAllowed, {0, 1, 2, 3, 4, 5, 6, 7});
      }},
     {"IP addresses, both sets",
      [](WD_HANDLE h) {
@@ -176,11 +176,11 @@ const RoundTrip kRoundTrips[] = {
 
 TEST(EndToEnd, EverySetIsReadBackByItsGet) {
   OpenBoard board;
-  ASSERT_EQ(board.status, WD_OK) << errorText();
+  ASSERT_EQ(board.status, WD_OK) << error_text();
   for (const RoundTrip& rt : kRoundTrips) {
     SCOPED_TRACE(rt.what);
     rt.check(board.handle);
-    if (HasFatalFailure()) ADD_FAILURE() << errorText();
+    if (HasFatalFailure()) ADD_FAILURE() << error_text();
   }
 }
 
@@ -189,12 +189,12 @@ TEST(EndToEnd, NonVolatileSettingsSurviveARestartOfTheBoard) {
   std::int32_t port = -1;
   {
     OpenBoard board({"--state", state.string()});
-    ASSERT_EQ(board.status, WD_OK) << errorText();
+    ASSERT_EQ(board.status, WD_OK) << error_text();
     ASSERT_EQ(WD_GetSetNvUdpPortNum(board.handle, 1, 8000, &port), WD_OK);
   }
   {
     OpenBoard board({"--state", state.string()});
-    ASSERT_EQ(board.status, WD_OK) << errorText();
+    ASSERT_EQ(board.status, WD_OK) << error_text();
     ASSERT_EQ(WD_GetSetNvUdpPortNum(board.handle, 0, 0, &port), WD_OK);
     EXPECT_EQ(port, 8000);
   }
@@ -202,4 +202,4 @@ TEST(EndToEnd, NonVolatileSettingsSurviveARestartOfTheBoard) {
 }
 
 }  // namespace
-}  // namespace tarvik::e2e
+}  // namespace tarvik::test::e2e

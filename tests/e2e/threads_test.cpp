@@ -8,7 +8,7 @@
 
 #include "open_board.h"
 
-namespace tarvik::e2e {
+namespace tarvik::test::e2e {
 namespace {
 
 using std::chrono::steady_clock;
@@ -30,7 +30,7 @@ struct Tally {
 };
 
 // The simulated board's defaults: see sim/README.md.
-void readStatusRound(WD_HANDLE handle, Tally& tally) {
+void read_status_round(WD_HANDLE handle, Tally& tally) {
   std::int32_t count = -1;
   WD_STATUS status = WD_GetResetCount(handle, 0, &count);
   tally.count(status, count == 0);
@@ -47,7 +47,7 @@ void readStatusRound(WD_HANDLE handle, Tally& tally) {
 
 TEST(EndToEndThreads, TickleAndStatusThreadsEachGetTheirOwnAnswers) {
   OpenBoard board({"--pace"});
-  ASSERT_EQ(board.status, WD_OK) << errorText();
+  ASSERT_EQ(board.status, WD_OK) << error_text();
   const auto end = steady_clock::now() + kRunTime;
 
   Tally tickles, reads;
@@ -59,7 +59,7 @@ TEST(EndToEndThreads, TickleAndStatusThreadsEachGetTheirOwnAnswers) {
     }
   });
   std::thread reader([&] {
-    while (steady_clock::now() < end) readStatusRound(board.handle, reads);
+    while (steady_clock::now() < end) read_status_round(board.handle, reads);
   });
   tickler.join();
   reader.join();
@@ -73,4 +73,4 @@ TEST(EndToEndThreads, TickleAndStatusThreadsEachGetTheirOwnAnswers) {
 }
 
 }  // namespace
-}  // namespace tarvik::e2e
+}  // namespace tarvik::test::e2e

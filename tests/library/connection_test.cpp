@@ -5,7 +5,7 @@
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 namespace {
 
 const char* const kNoDriver = "FATAL - No comm with FTD2xx.dll!";
@@ -25,26 +25,26 @@ constexpr uint32_t kLineSetupCalls[5] = {FAKE_D2XX_SET_BAUD_RATE, FAKE_D2XX_SET_
 // The whole open sequence on the handle the driver hands out; `setupStatus` is what each of
 // the five line set-up calls returns, in order, and `latencyStatus` what the latency timer call
 // after them returns.
-std::vector<std::string> openSequence(uintptr_t h, const std::array<uint32_t, 5>& setupStatus = {},
-                                      uint32_t latencyStatus = FT_OK) {
+std::vector<std::string> open_sequence(uintptr_t h, const std::array<uint32_t, 5>& setup_status = {},
+                                       uint32_t latency_status = FT_OK) {
   return {"FT_GetLibraryVersion() = 0",
           "FT_OpenEx(\"TarvikDevice\", 2) = 0",
           call("FT_Purge", h, "3"),
-          call("FT_SetBaudRate", h, "18468", setupStatus[0]),
-          call("FT_SetTimeouts", h, "750, 750", setupStatus[1]),
-          call("FT_SetDataCharacteristics", h, "8, 0, 0", setupStatus[2]),
-          call("FT_SetFlowControl", h, "0, 0, 0", setupStatus[3]),
-          call("FT_SetRts", h, "", setupStatus[4]),
-          call("FT_SetLatencyTimer", h, "2", latencyStatus)};
+          call("FT_SetBaudRate", h, "18468", setup_status[0]),
+          call("FT_SetTimeouts", h, "750, 750", setup_status[1]),
+          call("FT_SetDataCharacteristics", h, "8, 0, 0", setup_status[2]),
+          call("FT_SetFlowControl", h, "0, 0, 0", setup_status[3]),
+          call("FT_SetRts", h, "", setup_status[4]),
+          call("FT_SetLatencyTimer", h, "2", latency_status)};
 }
 
-bool commandWorks(WD_HANDLE handle) {
-  queueReply(replyFrame({0x19, 0x00, 0x00, 0x00}));
+bool command_works(WD_HANDLE handle) {
+  queue_reply(reply_frame({0x19, 0x00, 0x00, 0x00}));
   int32_t temperature = 0, tickle = 0, extra = 0;
   return WD_GetTempTickle(handle, &temperature, &tickle, &extra) == WD_OK && temperature == 25;
 }
 
-WD_STATUS commandStatus(WD_HANDLE handle) {
+WD_STATUS command_status(WD_HANDLE handle) {
   int32_t temperature = 0, tickle = 0, extra = 0;
   return WD_GetTempTickle(handle, &temperature, &tickle, &extra);
 }
@@ -61,9 +61,9 @@ TEST_F(Open, CallsTheDriverInOrderAndHandsOutItsHandle) {
   ASSERT_EQ(WD_Open(&handle), WD_OK);
   EXPECT_NE(handle, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(handle), fake_d2xx_open_handle());
-  EXPECT_EQ(driverTrace(), openSequence(fake_d2xx_open_handle()));
+  EXPECT_EQ(driver_trace(), open_sequence(fake_d2xx_open_handle()));
   EXPECT_EQ(texts(), (Texts{"", kDefaultVersionLine}));
-  EXPECT_TRUE(commandWorks(handle));
+  EXPECT_TRUE(command_works(handle));
 }
 
 struct VersionCase {
@@ -88,7 +88,7 @@ TEST_P(DriverVersion, IsShownAndComparedUnsigned) {
   } else {
     EXPECT_EQ(texts(), (Texts{kTooOld, c.line}));
     EXPECT_EQ(handle, kUntouched);
-    EXPECT_EQ(driverTrace(), std::vector<std::string>{"FT_GetLibraryVersion() = 0"});
+    EXPECT_EQ(driver_trace(), std::vector<std::string>{"FT_GetLibraryVersion() = 0"});
   }
 }
 
@@ -118,14 +118,14 @@ TEST_F(Open, VersionQueryFailureEndsItWithEmptyInfo) {
     EXPECT_EQ(WD_Open(&handle), WD_ERR_NO_DRIVER);
     EXPECT_EQ(texts(), (Texts{kNoDriver, ""}));
     EXPECT_EQ(handle, kUntouched);
-    EXPECT_EQ(driverTrace(), std::vector<std::string>{"FT_GetLibraryVersion() = " + std::to_string(status)});
+    EXPECT_EQ(driver_trace(), std::vector<std::string>{"FT_GetLibraryVersion() = " + std::to_string(status)});
   }
 }
 
 struct OpenFailure {
   const char* name;
   std::function<void()> arrange;
-  uint32_t driverStatus;
+  uint32_t driver_status;
   WD_STATUS status;
   const char* error;
 };
@@ -142,9 +142,9 @@ TEST_P(OpenExFailure, GivesItsStatusWithTheVersionLineAndNoHandle) {
   EXPECT_EQ(WD_Open(&handle), c.status);
   EXPECT_EQ(texts(), (Texts{c.error, kDefaultVersionLine}));
   EXPECT_EQ(handle, kUntouched);
-  EXPECT_EQ(driverTrace(),
+  EXPECT_EQ(driver_trace(),
             (std::vector<std::string>{"FT_GetLibraryVersion() = 0",
-                                      "FT_OpenEx(\"TarvikDevice\", 2) = " + std::to_string(c.driverStatus)}));
+                                      "FT_OpenEx(\"TarvikDevice\", 2) = " + std::to_string(c.driver_status)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,26 +181,26 @@ TEST_P(LineSetup, FailureOfAnyCallGivesCommInitWithAllFiveMadeAndTheHandleOut) {
   EXPECT_EQ(WD_Open(&handle), WD_ERR_COMM_INIT);
   EXPECT_EQ(texts(), (Texts{kCommInit, kDefaultVersionLine}));
   EXPECT_EQ(reinterpret_cast<uintptr_t>(handle), fake_d2xx_open_handle());
-  EXPECT_EQ(driverTrace(), openSequence(fake_d2xx_open_handle(), statuses));
+  EXPECT_EQ(driver_trace(), open_sequence(fake_d2xx_open_handle(), statuses));
 
   // The bridge stays open with the handle valid.
-  EXPECT_TRUE(commandWorks(handle));
+  EXPECT_TRUE(command_works(handle));
   EXPECT_EQ(WD_Close(handle), WD_OK);
 }
 
 // The failing call's name without its "FT_".
-std::string setupCallName(const ::testing::TestParamInfo<size_t>& param) {
+std::string setup_call_name(const ::testing::TestParamInfo<size_t>& param) {
   return std::string(fake_d2xx_call_name(kLineSetupCalls[param.param])).substr(3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Open, LineSetup, ::testing::Range(size_t{0}, size_t{5}), setupCallName);
+INSTANTIATE_TEST_SUITE_P(Open, LineSetup, ::testing::Range(size_t{0}, size_t{5}), setup_call_name);
 
 // The latency timer at 2 ms only makes short replies come sooner: whatever the driver answers,
 // WD_Open's status and texts are those of the line set-up alone.
 TEST_F(Open, LatencyTimerFailureChangesNeitherStatusNorTexts) {
   struct Case {
-    uint32_t setupStatus;
-    uint32_t latencyStatus;
+    uint32_t setup_status;
+    uint32_t latency_status;
     WD_STATUS status;
     Texts texts;
   };
@@ -208,15 +208,15 @@ TEST_F(Open, LatencyTimerFailureChangesNeitherStatusNorTexts) {
                         Case{FT_OK, FT_IO_ERROR, WD_OK, {"", kDefaultVersionLine}},
                         Case{FT_IO_ERROR, FT_OK, WD_ERR_COMM_INIT, {kCommInit, kDefaultVersionLine}},
                         Case{FT_IO_ERROR, FT_IO_ERROR, WD_ERR_COMM_INIT, {kCommInit, kDefaultVersionLine}}}) {
-    SCOPED_TRACE(std::to_string(c.setupStatus) + ", " + std::to_string(c.latencyStatus));
+    SCOPED_TRACE(std::to_string(c.setup_status) + ", " + std::to_string(c.latency_status));
     fake_d2xx_reset();
-    fake_d2xx_fail_next(FAKE_D2XX_SET_RTS, c.setupStatus);
-    fake_d2xx_fail_next(FAKE_D2XX_SET_LATENCY_TIMER, c.latencyStatus);
+    fake_d2xx_fail_next(FAKE_D2XX_SET_RTS, c.setup_status);
+    fake_d2xx_fail_next(FAKE_D2XX_SET_LATENCY_TIMER, c.latency_status);
     WD_HANDLE handle = kUntouched;
     EXPECT_EQ(WD_Open(&handle), c.status);
     EXPECT_EQ(texts(), c.texts);
-    EXPECT_EQ(driverTrace(), openSequence(fake_d2xx_open_handle(), {0, 0, 0, 0, c.setupStatus}, c.latencyStatus));
-    EXPECT_TRUE(commandWorks(handle));
+    EXPECT_EQ(driver_trace(), open_sequence(fake_d2xx_open_handle(), {0, 0, 0, 0, c.setup_status}, c.latency_status));
+    EXPECT_TRUE(command_works(handle));
     EXPECT_EQ(WD_Close(handle), WD_OK);
   }
 }
@@ -225,7 +225,7 @@ TEST_F(Open, AllFiveSetupCallsFailingStillGiveCommInit) {
   for (uint32_t c : kLineSetupCalls) fake_d2xx_fail_next(c, FT_IO_ERROR);
   WD_HANDLE handle = kUntouched;
   EXPECT_EQ(WD_Open(&handle), WD_ERR_COMM_INIT);
-  EXPECT_EQ(driverTrace(), openSequence(fake_d2xx_open_handle(), {4, 4, 4, 4, 4}));
+  EXPECT_EQ(driver_trace(), open_sequence(fake_d2xx_open_handle(), {4, 4, 4, 4, 4}));
 }
 
 TEST_F(Open, PurgeFailureIsIgnored) {
@@ -238,14 +238,14 @@ TEST_F(Open, PurgeFailureIsIgnored) {
 TEST_F(Open, NullHandleOutIsRefusedBeforeAnyDriverCall) {
   WD_HANDLE handle = nullptr;
   ASSERT_EQ(WD_Open(&handle), WD_OK);
-  leaveTextsOfAnEarlierFailure(handle);
+  leave_texts_of_an_earlier_failure(handle);
   fake_d2xx_clear_log();
 
   EXPECT_EQ(WD_Open(nullptr), WD_ERR_NULL_POINTER);
   EXPECT_EQ(texts(), (Texts{"Invalid argument - handleOut is a null pointer", ""}));
-  EXPECT_EQ(driverTrace(), std::vector<std::string>{});
+  EXPECT_EQ(driver_trace(), std::vector<std::string>{});
   // The open connection stays open.
-  EXPECT_TRUE(commandWorks(handle));
+  EXPECT_TRUE(command_works(handle));
 }
 
 TEST_F(Open, OverAnOpenConnectionClosesItFirst) {
@@ -257,13 +257,13 @@ TEST_F(Open, OverAnOpenConnectionClosesItFirst) {
   ASSERT_EQ(WD_Open(&second), WD_OK);
   ASSERT_NE(second, first);
   std::vector<std::string> expected = {call("FT_ClrRts", first), call("FT_Close", first)};
-  for (const std::string& line : openSequence(fake_d2xx_open_handle())) expected.push_back(line);
-  EXPECT_EQ(driverTrace(), expected);
+  for (const std::string& line : open_sequence(fake_d2xx_open_handle())) expected.push_back(line);
+  EXPECT_EQ(driver_trace(), expected);
 
   fake_d2xx_clear_log();
-  EXPECT_EQ(commandStatus(first), WD_ERR_BAD_HANDLE);
-  EXPECT_EQ(driverTrace(), std::vector<std::string>{});
-  EXPECT_TRUE(commandWorks(second));
+  EXPECT_EQ(command_status(first), WD_ERR_BAD_HANDLE);
+  EXPECT_EQ(driver_trace(), std::vector<std::string>{});
+  EXPECT_TRUE(command_works(second));
 }
 
 TEST_F(Open, OverAnOpenConnectionKeepsTheHandleValidWhenTheDriverGivesItAgain) {
@@ -273,7 +273,7 @@ TEST_F(Open, OverAnOpenConnectionKeepsTheHandleValidWhenTheDriverGivesItAgain) {
   WD_HANDLE second = nullptr;
   ASSERT_EQ(WD_Open(&second), WD_OK);
   EXPECT_EQ(second, first);
-  EXPECT_TRUE(commandWorks(first));
+  EXPECT_TRUE(command_works(first));
 }
 
 TEST_F(Open, OverAnOpenConnectionIgnoresTheOldClearRtsResult) {
@@ -283,7 +283,7 @@ TEST_F(Open, OverAnOpenConnectionIgnoresTheOldClearRtsResult) {
   WD_HANDLE second = nullptr;
   EXPECT_EQ(WD_Open(&second), WD_OK);
   EXPECT_EQ(texts(), (Texts{"", kDefaultVersionLine}));
-  EXPECT_TRUE(commandWorks(second));
+  EXPECT_TRUE(command_works(second));
 }
 
 TEST_F(Open, AgainAfterCloseRunsTheSequenceAlone) {
@@ -293,59 +293,59 @@ TEST_F(Open, AgainAfterCloseRunsTheSequenceAlone) {
   fake_d2xx_clear_log();
   WD_HANDLE second = nullptr;
   ASSERT_EQ(WD_Open(&second), WD_OK);
-  EXPECT_EQ(driverTrace(), openSequence(fake_d2xx_open_handle()));
-  EXPECT_TRUE(commandWorks(second));
+  EXPECT_EQ(driver_trace(), open_sequence(fake_d2xx_open_handle()));
+  EXPECT_TRUE(command_works(second));
 }
 
 class Close : public OpenLibraryTest {};
 
 TEST_F(Close, ClearsRtsClosesTheBridgeAndLeavesTheTexts) {
-  leaveTextsOfAnEarlierFailure(handle);
+  leave_texts_of_an_earlier_failure(handle_);
   fake_d2xx_clear_log();
-  EXPECT_EQ(WD_Close(handle), WD_OK);
-  EXPECT_EQ(driverTrace(), (std::vector<std::string>{call("FT_ClrRts", handle), call("FT_Close", handle)}));
+  EXPECT_EQ(WD_Close(handle_), WD_OK);
+  EXPECT_EQ(driver_trace(), (std::vector<std::string>{call("FT_ClrRts", handle_), call("FT_Close", handle_)}));
   EXPECT_EQ(texts(), (Texts{"WD Read Count Fail - RxCount = 1", "Bytes read should be = 8"}));
   EXPECT_EQ(fake_d2xx_open_handle(), 0u);
 }
 
 TEST_F(Close, DriverCloseFailureGivesMinusOneAndStillEndsTheConnection) {
-  leaveTextsOfAnEarlierFailure(handle);
+  leave_texts_of_an_earlier_failure(handle_);
   fake_d2xx_clear_log();
   fake_d2xx_fail_next(FAKE_D2XX_CLOSE, FT_IO_ERROR);
-  EXPECT_EQ(WD_Close(handle), WD_CLOSE_FAILED);
-  EXPECT_EQ(driverTrace(),
-            (std::vector<std::string>{call("FT_ClrRts", handle), call("FT_Close", handle, "", FT_IO_ERROR)}));
+  EXPECT_EQ(WD_Close(handle_), WD_CLOSE_FAILED);
+  EXPECT_EQ(driver_trace(),
+            (std::vector<std::string>{call("FT_ClrRts", handle_), call("FT_Close", handle_, "", FT_IO_ERROR)}));
   EXPECT_EQ(texts(), (Texts{"WD Read Count Fail - RxCount = 1", "Bytes read should be = 8"}));
 
   fake_d2xx_clear_log();
-  EXPECT_EQ(WD_Close(handle), WD_ERR_BAD_HANDLE);
-  EXPECT_EQ(commandStatus(handle), WD_ERR_BAD_HANDLE);
-  EXPECT_EQ(driverTrace(), std::vector<std::string>{});
+  EXPECT_EQ(WD_Close(handle_), WD_ERR_BAD_HANDLE);
+  EXPECT_EQ(command_status(handle_), WD_ERR_BAD_HANDLE);
+  EXPECT_EQ(driver_trace(), std::vector<std::string>{});
 }
 
 TEST_F(Close, ClearRtsFailureIsIgnored) {
   fake_d2xx_fail_next(FAKE_D2XX_CLR_RTS, FT_IO_ERROR);
-  EXPECT_EQ(WD_Close(handle), WD_OK);
+  EXPECT_EQ(WD_Close(handle_), WD_OK);
 }
 
 TEST_F(Close, WithAnotherHandleChangesNothing) {
-  leaveTextsOfAnEarlierFailure(handle);
+  leave_texts_of_an_earlier_failure(handle_);
   fake_d2xx_clear_log();
-  for (WD_HANDLE wrong : {otherHandle(handle), WD_HANDLE{nullptr}}) {
+  for (WD_HANDLE wrong : {other_handle(handle_), WD_HANDLE{nullptr}}) {
     EXPECT_EQ(WD_Close(wrong), WD_ERR_BAD_HANDLE);
-    EXPECT_EQ(driverTrace(), std::vector<std::string>{});
+    EXPECT_EQ(driver_trace(), std::vector<std::string>{});
     EXPECT_EQ(texts(), (Texts{"WD Read Count Fail - RxCount = 1", "Bytes read should be = 8"}));
   }
-  EXPECT_TRUE(commandWorks(handle));
-  EXPECT_EQ(WD_Close(handle), WD_OK);
+  EXPECT_TRUE(command_works(handle_));
+  EXPECT_EQ(WD_Close(handle_), WD_OK);
 }
 
 TEST_F(Close, SecondCloseOfTheSameHandleGivesBadHandle) {
-  ASSERT_EQ(WD_Close(handle), WD_OK);
+  ASSERT_EQ(WD_Close(handle_), WD_OK);
   fake_d2xx_clear_log();
-  EXPECT_EQ(WD_Close(handle), WD_ERR_BAD_HANDLE);
-  EXPECT_EQ(driverTrace(), std::vector<std::string>{});
+  EXPECT_EQ(WD_Close(handle_), WD_ERR_BAD_HANDLE);
+  EXPECT_EQ(driver_trace(), std::vector<std::string>{});
 }
 
 }  // namespace
-}  // namespace tarvik_test
+}  // namespace tarvik::test

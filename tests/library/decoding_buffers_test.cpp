@@ -9,7 +9,7 @@
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 namespace {
 
 using Buffers = uint8_t[3][8];  // contiguous: each buffer's neighbour shows an overrun
@@ -24,52 +24,52 @@ std::ostream& operator<<(std::ostream& out, const BufferCase& c) {
   return out << c.name;
 }
 
-Bytes ascendingFrom(uint8_t first, size_t count) {
+Bytes ascending_from(uint8_t first, size_t count) {
   Bytes bytes(count);
   for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(first + i);
   return bytes;
 }
 
 // Reply data of command 0x81: D0..D31 = A0..BF, so every byte names its position.
-const Bytes kIpData = ascendingFrom(0xA0, 32);
+const Bytes kIpData = ascending_from(0xA0, 32);
 const std::vector<std::pair<size_t, Bytes>> kFirstHalf = {
     {0, {0xA0, 0xA1, 0xA2, 0xA3}}, {1, {0xA4, 0xA5, 0xA6, 0xA7}}, {2, {0xA8, 0xA9, 0xAA, 0xAB}}};
 const std::vector<std::pair<size_t, Bytes>> kSecondHalf = {
     {0, {0xB0, 0xB1, 0xB2, 0xB3}}, {1, {0xB4, 0xB5, 0xB6, 0xB7}}, {2, {0xB8, 0xB9, 0xBA, 0xBB}}};
 
-std::function<WD_STATUS(WD_HANDLE, Buffers&)> getIp(int32_t selector) {
+std::function<WD_STATUS(WD_HANDLE, Buffers&)> get_ip(int32_t selector) {
   return [selector](WD_HANDLE h, Buffers& b) { return WD_GetIpAddresses(h, selector, b[0], b[1], b[2], 0x7FFF); };
 }
 
-WD_STATUS userCode(WD_HANDLE h, Buffers& b) {
+WD_STATUS user_code(WD_HANDLE h, Buffers& b) {
   return WD_GetSetNvUsbUserCode(h, 1, b[0], b[1]);
 }
-WD_STATUS etherAllowed(WD_HANDLE h, Buffers& b) {
+WD_STATUS ether_allowed(WD_HANDLE h, Buffers& b) {
   return WD_GetSetEtherAllowed(h, 0, b[0], b[1]);
 }
 
-const std::vector<BufferCase>& bufferCases() {
+const std::vector<BufferCase>& buffer_cases() {
   static const std::vector<BufferCase> cases = {
       {"UsbUserCode_in_buffer_order",
        {0x00, 0xFF, 0x10, 0x20, 0x00, 0x30, 0x40, 0x50},
-       userCode,
+       user_code,
        {{1, {0x00, 0xFF, 0x10, 0x20, 0x00, 0x30, 0x40, 0x50}}}},
       {"EtherAllowed_reversed",
        {0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00},
-       etherAllowed,
+       ether_allowed,
        {{1, {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}}}},
       {"EtherAllowed_reversed_distinct",
        {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88},
-       etherAllowed,
+       ether_allowed,
        {{1, {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}}}},
-      {"IpAddresses_selector_1", kIpData, getIp(1), kFirstHalf},
-      {"IpAddresses_selector_3", kIpData, getIp(3), kFirstHalf},
-      {"IpAddresses_selector_0x81", kIpData, getIp(0x81), kFirstHalf},
-      {"IpAddresses_selector_minus_1", kIpData, getIp(-1), kFirstHalf},
-      {"IpAddresses_selector_0", kIpData, getIp(0), kSecondHalf},
-      {"IpAddresses_selector_2", kIpData, getIp(2), kSecondHalf},
-      {"IpAddresses_selector_0x80", kIpData, getIp(0x80), kSecondHalf},
-      {"IpAddresses_selector_0x100", kIpData, getIp(0x100), kSecondHalf},
+      {"IpAddresses_selector_1", kIpData, get_ip(1), kFirstHalf},
+      {"IpAddresses_selector_3", kIpData, get_ip(3), kFirstHalf},
+      {"IpAddresses_selector_0x81", kIpData, get_ip(0x81), kFirstHalf},
+      {"IpAddresses_selector_minus_1", kIpData, get_ip(-1), kFirstHalf},
+      {"IpAddresses_selector_0", kIpData, get_ip(0), kSecondHalf},
+      {"IpAddresses_selector_2", kIpData, get_ip(2), kSecondHalf},
+      {"IpAddresses_selector_0x80", kIpData, get_ip(0x80), kSecondHalf},
+      {"IpAddresses_selector_0x100", kIpData, get_ip(0x100), kSecondHalf},
   };
   return cases;
 }
@@ -85,13 +85,13 @@ TEST_P(ByteBuffers, ReceiveTheirReplyBytesAndNothingElseChanges) {
     std::memset(expected, fill, sizeof expected);
     for (const auto& [index, bytes] : c.writes) std::memcpy(expected[index], bytes.data(), bytes.size());
 
-    queueReply(replyFrame(c.data));
-    ASSERT_EQ(c.call(handle, buffers), WD_OK);
+    queue_reply(reply_frame(c.data));
+    ASSERT_EQ(c.call(handle_, buffers), WD_OK);
     EXPECT_EQ(hex(&buffers[0][0], sizeof buffers), hex(&expected[0][0], sizeof expected));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ByteBuffers, ::testing::ValuesIn(bufferCases()), ParamName{});
+INSTANTIATE_TEST_SUITE_P(Replies, ByteBuffers, ::testing::ValuesIn(buffer_cases()), ParamName{});
 
 // One buffer as both the new value and the output: it is sent as it was, then overwritten.
 struct SharedBufferCase {
@@ -109,9 +109,9 @@ class SharedBuffer : public OpenLibraryTest, public ::testing::WithParamInterfac
 TEST_P(SharedBuffer, IsReadWholeBeforeItIsWritten) {
   const SharedBufferCase& c = GetParam();
   uint8_t buffer[8] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
-  queueReply(replyFrame({0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87}));
-  ASSERT_EQ(c.call(handle, buffer), WD_OK);
-  EXPECT_EQ(driverTrace(), exchangeTrace(handle, c.request, 9));
+  queue_reply(reply_frame({0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87}));
+  ASSERT_EQ(c.call(handle_, buffer), WD_OK);
+  EXPECT_EQ(driver_trace(), exchange_trace(handle_, c.request, 9));
   EXPECT_EQ(hex(buffer, 8), hex(c.afterwards));
 }
 
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, SharedBuffer,
     ::testing::Values(SharedBufferCase{"UsbUserCode",
                                        [](WD_HANDLE h, uint8_t* b) { return WD_GetSetNvUsbUserCode(h, 1, b, b); },
-                                       requestFrame(0x0C, {0x01, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}),
+                                       request_frame(0x0C, {0x01, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}),
                                        {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87}},
                       SharedBufferCase{"EtherAllowed",
                                        [](WD_HANDLE h, uint8_t* b) { return WD_GetSetEtherAllowed(h, 1, b, b); },
@@ -128,4 +128,4 @@ INSTANTIATE_TEST_SUITE_P(
     ParamName{});
 
 }  // namespace
-}  // namespace tarvik_test
+}  // namespace tarvik::test

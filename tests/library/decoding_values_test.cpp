@@ -7,7 +7,7 @@
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 namespace {
 
 struct ValueCase {
@@ -21,77 +21,77 @@ std::ostream& operator<<(std::ostream& out, const ValueCase& c) {
   return out << c.name;
 }
 
-WD_STATUS tempTickle(WD_HANDLE h, int32_t* o) {
+WD_STATUS temp_tickle(WD_HANDLE h, int32_t* o) {
   return WD_GetTempTickle(h, &o[0], &o[1], &o[2]);
 }
-WD_STATUS powerOnDly(WD_HANDLE h, int32_t* o) {
+WD_STATUS power_on_dly(WD_HANDLE h, int32_t* o) {
   return WD_GetPowerOnDlyTimes(h, &o[0], &o[1]);
 }
-WD_STATUS wdogTimes(WD_HANDLE h, int32_t* o) {
+WD_STATUS wdog_times(WD_HANDLE h, int32_t* o) {
   return WD_GetWdogTimes(h, &o[0], &o[1], &o[2], &o[3]);
 }
-WD_STATUS resetCount(WD_HANDLE h, int32_t* o) {
+WD_STATUS reset_count(WD_HANDLE h, int32_t* o) {
   return WD_GetResetCount(h, 3, &o[0]);
 }
-WD_STATUS pcReset(WD_HANDLE h, int32_t* o) {
+WD_STATUS pc_reset(WD_HANDLE h, int32_t* o) {
   return WD_EnableDisablePcReset(h, 1, 500, &o[0]);
 }
-WD_STATUS analogDigital(WD_HANDLE h, int32_t* o) {
+WD_STATUS analog_digital(WD_HANDLE h, int32_t* o) {
   return WD_GetAnalogDigitalIn(h, &o[0], &o[1], 1);
 }
-WD_STATUS auxRelay(WD_HANDLE h, int32_t* o) {
+WD_STATUS aux_relay(WD_HANDLE h, int32_t* o) {
   return WD_GetSetAuxRelay(h, 1, &o[0]);
 }
-WD_STATUS tempOffset(WD_HANDLE h, int32_t* o) {
+WD_STATUS temp_offset(WD_HANDLE h, int32_t* o) {
   return WD_GetSetNvTempOffset(h, 0, 0, &o[0]);
 }
 WD_STATUS buzzer(WD_HANDLE h, int32_t* o) {
   return WD_GetBuzzer(h, &o[0], &o[1]);
 }
-WD_STATUS relayPulse(WD_HANDLE h, int32_t* o) {
+WD_STATUS relay_pulse(WD_HANDLE h, int32_t* o) {
   return WD_GetSetNvRelayPulse(h, 0, 0, &o[0]);
 }
-WD_STATUS suspendMode(WD_HANDLE h, int32_t* o) {
+WD_STATUS suspend_mode(WD_HANDLE h, int32_t* o) {
   return WD_GetSetUsbSuspendMode(h, 0, 0, &o[0], &o[1]);
 }
-WD_STATUS udpPort(WD_HANDLE h, int32_t* o) {
+WD_STATUS udp_port(WD_HANDLE h, int32_t* o) {
   return WD_GetSetNvUdpPortNum(h, 0, 0, &o[0]);
 }
 
-const std::vector<ValueCase>& valueCases() {
+const std::vector<ValueCase>& value_cases() {
   static const std::vector<ValueCase> cases = {
-      {"TempTickle_minus_25", {0xE7, 0x00, 0x00, 0x00}, tempTickle, {-25, 0, 0}},
-      {"TempTickle_25_flag_0x80_FFFF", {0x19, 0x80, 0xFF, 0xFF}, tempTickle, {25, 1, 65535}},
-      {"TempTickle_lowest_flag_1", {0x80, 0x01, 0x12, 0x34}, tempTickle, {-128, 1, 0x1234}},
-      {"TempTickle_highest_flag_FF", {0x7F, 0xFF, 0x00, 0xFF}, tempTickle, {127, 1, 255}},
-      {"TempTickle_minus_1_high_byte_first", {0xFF, 0x00, 0xFF, 0x00}, tempTickle, {-1, 0, 0xFF00}},
-      {"PowerOnDlyTimes", {0x12, 0x34, 0xAB, 0xCD, 0xFF}, powerOnDly, {0x1234, 0xABCD}},
-      {"PowerOnDlyTimes_FFFF", {0xFF, 0xFF, 0x00, 0x01, 0x00}, powerOnDly, {65535, 1}},
+      {"TempTickle_minus_25", {0xE7, 0x00, 0x00, 0x00}, temp_tickle, {-25, 0, 0}},
+      {"TempTickle_25_flag_0x80_FFFF", {0x19, 0x80, 0xFF, 0xFF}, temp_tickle, {25, 1, 65535}},
+      {"TempTickle_lowest_flag_1", {0x80, 0x01, 0x12, 0x34}, temp_tickle, {-128, 1, 0x1234}},
+      {"TempTickle_highest_flag_FF", {0x7F, 0xFF, 0x00, 0xFF}, temp_tickle, {127, 1, 255}},
+      {"TempTickle_minus_1_high_byte_first", {0xFF, 0x00, 0xFF, 0x00}, temp_tickle, {-1, 0, 0xFF00}},
+      {"PowerOnDlyTimes", {0x12, 0x34, 0xAB, 0xCD, 0xFF}, power_on_dly, {0x1234, 0xABCD}},
+      {"PowerOnDlyTimes_FFFF", {0xFF, 0xFF, 0x00, 0x01, 0x00}, power_on_dly, {65535, 1}},
       {"PowerOnDlyTimes_one_variable_gets_the_later",
        {0x11, 0x11, 0x22, 0x22, 0x00},
        [](WD_HANDLE h, int32_t* o) { return WD_GetPowerOnDlyTimes(h, &o[0], &o[0]); },
        {0x2222}},
-      {"WdogTimes", {0x00, 0x01, 0x01, 0x00, 0xFF, 0xFF, 0x80, 0x00}, wdogTimes, {1, 256, 65535, 32768}},
+      {"WdogTimes", {0x00, 0x01, 0x01, 0x00, 0xFF, 0xFF, 0x80, 0x00}, wdog_times, {1, 256, 65535, 32768}},
       {"WdogTimes_one_variable_gets_the_last",
        {0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04},
        [](WD_HANDLE h, int32_t* o) { return WD_GetWdogTimes(h, &o[0], &o[0], &o[0], &o[0]); },
        {4}},
-      {"ResetCount_FF", {0xFF}, resetCount, {255}},
-      {"ResetCount_7", {0x07}, resetCount, {7}},
-      {"PcReset_FFFE", {0xFF, 0xFE}, pcReset, {65534}},
-      {"PcReset_high_byte_first", {0x00, 0x80}, pcReset, {128}},
-      {"AnalogDigitalIn", {0x12, 0xFF}, analogDigital, {18, 255}},
-      {"AuxRelay_FF", {0xFF}, auxRelay, {255}},
-      {"NvTempOffset_80", {0x80}, tempOffset, {128}},
+      {"ResetCount_FF", {0xFF}, reset_count, {255}},
+      {"ResetCount_7", {0x07}, reset_count, {7}},
+      {"PcReset_FFFE", {0xFF, 0xFE}, pc_reset, {65534}},
+      {"PcReset_high_byte_first", {0x00, 0x80}, pc_reset, {128}},
+      {"AnalogDigitalIn", {0x12, 0xFF}, analog_digital, {18, 255}},
+      {"AuxRelay_FF", {0xFF}, aux_relay, {255}},
+      {"NvTempOffset_80", {0x80}, temp_offset, {128}},
       {"Buzzer", {0xFE, 0x01}, buzzer, {254, 1}},
       {"Buzzer_one_variable_gets_D1",
        {0xFE, 0x01},
        [](WD_HANDLE h, int32_t* o) { return WD_GetBuzzer(h, &o[0], &o[0]); },
        {1}},
-      {"NvRelayPulse_C8", {0xC8}, relayPulse, {200}},
-      {"UsbSuspendMode", {0xAA, 0x55}, suspendMode, {0xAA, 0x55}},
-      {"NvUdpPortNum_FFFE", {0xFF, 0xFE}, udpPort, {65534}},
-      {"NvUdpPortNum_8000", {0x1F, 0x40}, udpPort, {8000}},
+      {"NvRelayPulse_C8", {0xC8}, relay_pulse, {200}},
+      {"UsbSuspendMode", {0xAA, 0x55}, suspend_mode, {0xAA, 0x55}},
+      {"NvUdpPortNum_FFFE", {0xFF, 0xFE}, udp_port, {65534}},
+      {"NvUdpPortNum_8000", {0x1F, 0x40}, udp_port, {8000}},
   };
   return cases;
 }
@@ -105,15 +105,15 @@ TEST_P(Values, AreAssignedWholeFromTheReply) {
     SCOPED_TRACE(before);
     int32_t out[6];
     std::fill(std::begin(out), std::end(out), before);
-    queueReply(replyFrame(c.data));
-    ASSERT_EQ(c.call(handle, out), WD_OK);
+    queue_reply(reply_frame(c.data));
+    ASSERT_EQ(c.call(handle_, out), WD_OK);
     std::vector<int32_t> expected = c.expected;
     expected.resize(6, before);
     EXPECT_EQ(std::vector<int32_t>(std::begin(out), std::end(out)), expected);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, Values, ::testing::ValuesIn(valueCases()), ParamName{});
+INSTANTIATE_TEST_SUITE_P(Replies, Values, ::testing::ValuesIn(value_cases()), ParamName{});
 
 struct FlagOutCase {
   const char* name;
@@ -129,10 +129,10 @@ class FlagOut : public OpenLibraryTest, public ::testing::WithParamInterface<Fla
 
 // Reply data whose D4 is `d4` while bit 0 of D3 and of the checksum, its neighbours, is the
 // opposite of bit 0 of D4, so that a look at the wrong byte shows. D0 to D3 are not read.
-Bytes replyAround(uint8_t d4) {
+Bytes reply_around(uint8_t d4) {
   const uint8_t other = (d4 & 0x01) ? 0xFE : 0xFF;
   for (uint8_t d0 : {uint8_t{0xFE}, uint8_t{0xFF}}) {
-    Bytes reply = replyFrame({d0, 0xFF, 0xFF, other, d4});
+    Bytes reply = reply_frame({d0, 0xFF, 0xFF, other, d4});
     if ((reply.back() & 0x01) != (d4 & 0x01)) return reply;
   }
   ADD_FAILURE() << "no reply fits";
@@ -141,9 +141,9 @@ Bytes replyAround(uint8_t d4) {
 
 TEST_P(FlagOut, IsSetToOneOnlyWhenBothBitsAreSetAndNeverCleared) {
   const FlagOutCase& c = GetParam();
-  queueReply(replyAround(c.d4));
+  queue_reply(reply_around(c.d4));
   int32_t flagOut = c.before;
-  ASSERT_EQ(WD_SetPowerOnDlyTimes(handle, 100, 200, c.flags, &flagOut), WD_OK);
+  ASSERT_EQ(WD_SetPowerOnDlyTimes(handle_, 100, 200, c.flags, &flagOut), WD_OK);
   EXPECT_EQ(flagOut, c.after);
 }
 
@@ -167,21 +167,21 @@ TEST_F(IgnoredData, AnyReplyDataAreAcceptedBySetCommands) {
   const uint8_t address[4] = {1, 2, 3, 4};
   struct SetCall {
     const char* name;
-    uint32_t replyLength;
+    uint32_t reply_length;
     std::function<WD_STATUS()> call;
   };
   const std::vector<SetCall> calls = {
-      {"SetWdogTimes", 9, [&] { return WD_SetWdogTimes(handle, 1, 2, 3); }},
-      {"SetBuzzer", 3, [&] { return WD_SetBuzzer(handle, 1, 2, 3); }},
-      {"SetIpAddresses", 33, [&] { return WD_SetIpAddresses(handle, 0, address, address, address, 0); }}};
+      {"SetWdogTimes", 9, [&] { return WD_SetWdogTimes(handle_, 1, 2, 3); }},
+      {"SetBuzzer", 3, [&] { return WD_SetBuzzer(handle_, 1, 2, 3); }},
+      {"SetIpAddresses", 33, [&] { return WD_SetIpAddresses(handle_, 0, address, address, address, 0); }}};
   for (const SetCall& c : calls) {
     for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xF0}, uint8_t{0xFF}}) {
       SCOPED_TRACE(std::string(c.name) + " data " + std::to_string(fill));
-      queueReply(replyFrame(Bytes(c.replyLength - 1, fill), 0x5A));
+      queue_reply(reply_frame(Bytes(c.reply_length - 1, fill), 0x5A));
       EXPECT_EQ(c.call(), WD_OK);
     }
   }
 }
 
 }  // namespace
-}  // namespace tarvik_test
+}  // namespace tarvik::test

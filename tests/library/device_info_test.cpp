@@ -7,7 +7,7 @@
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 namespace {
 
 using RecordBytes = std::vector<std::pair<size_t, uint8_t>>;
@@ -23,14 +23,14 @@ Bytes record(const RecordBytes& bytes) {
 struct DeviceInfoCase {
   const char* name;
   RecordBytes bytes;
-  int32_t flagsABefore, flagsBBefore;
-  int32_t flagsA, infoByte, infoWord, infoSignedWord, flagsB;
+  int32_t flags_a_before, flags_b_before;
+  int32_t flags_a, info_byte, info_word, info_signed_word, flags_b;
 };
 std::ostream& operator<<(std::ostream& out, const DeviceInfoCase& c) {
   return out << c.name;
 }
 
-RecordBytes everyUninterpretedByte(uint8_t value) {
+RecordBytes every_uninterpreted_byte(uint8_t value) {
   RecordBytes bytes;
   for (size_t i : {4, 5, 6, 8}) bytes.emplace_back(i, value);
   for (size_t i = 11; i <= 21; ++i) bytes.emplace_back(i, value);
@@ -38,7 +38,7 @@ RecordBytes everyUninterpretedByte(uint8_t value) {
   return bytes;
 }
 
-const std::vector<DeviceInfoCase>& deviceInfoCases() {
+const std::vector<DeviceInfoCase>& device_info_cases() {
   static const std::vector<DeviceInfoCase> cases = {
       //  name                          record bytes            A before, B before  flagsA byte  word  signed flagsB
       {"all_flag_bytes_0", {}, 0, 0, 0x02, 0, 0, 0, 0x00},
@@ -69,7 +69,7 @@ const std::vector<DeviceInfoCase>& deviceInfoCases() {
       {"infoSignedWord_lowest", {{22, 0x80}, {23, 0x00}}, 0, 0, 0x02, 0, 0, -32768, 0},
       {"infoSignedWord_highest", {{22, 0x7F}, {23, 0xFF}}, 0, 0, 0x02, 0, 0, 32767, 0},
       {"infoSignedWord_low_byte_alone", {{22, 0x00}, {23, 0xFF}}, 0, 0, 0x02, 0, 0, 255, 0},
-      {"uninterpreted_bytes_change_nothing", everyUninterpretedByte(0xFF), 0, 0, 0x02, 0, 0, 0, 0},
+      {"uninterpreted_bytes_change_nothing", every_uninterpreted_byte(0xFF), 0, 0, 0x02, 0, 0, 0, 0},
   };
   return cases;
 }
@@ -78,30 +78,30 @@ class DeviceInfo : public OpenLibraryTest, public ::testing::WithParamInterface<
 
 TEST_P(DeviceInfo, DecodesTheRecord) {
   const DeviceInfoCase& c = GetParam();
-  queueReply(replyFrame(record(c.bytes)));
-  int32_t flagsA = c.flagsABefore, flagsB = c.flagsBBefore;
+  queue_reply(reply_frame(record(c.bytes)));
+  int32_t flagsA = c.flags_a_before, flagsB = c.flags_b_before;
   int32_t infoByte = -7, infoWord = -7, infoSignedWord = -7;
-  ASSERT_EQ(WD_GetDeviceInfo(handle, &flagsA, &infoByte, &infoWord, &infoSignedWord, &flagsB), WD_OK);
-  EXPECT_EQ(flagsA, c.flagsA);
-  EXPECT_EQ(infoByte, c.infoByte);
-  EXPECT_EQ(infoWord, c.infoWord);
-  EXPECT_EQ(infoSignedWord, c.infoSignedWord);
-  EXPECT_EQ(flagsB, c.flagsB);
+  ASSERT_EQ(WD_GetDeviceInfo(handle_, &flagsA, &infoByte, &infoWord, &infoSignedWord, &flagsB), WD_OK);
+  EXPECT_EQ(flagsA, c.flags_a);
+  EXPECT_EQ(infoByte, c.info_byte);
+  EXPECT_EQ(infoWord, c.info_word);
+  EXPECT_EQ(infoSignedWord, c.info_signed_word);
+  EXPECT_EQ(flagsB, c.flags_b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Record, DeviceInfo, ::testing::ValuesIn(deviceInfoCases()), ParamName{});
+INSTANTIATE_TEST_SUITE_P(Record, DeviceInfo, ::testing::ValuesIn(device_info_cases()), ParamName{});
 
 class MacAddress : public OpenLibraryTest {};
 
 TEST_F(MacAddress, IsRecordBytes38To43AndNothingAfterThem) {
-  RecordBytes bytes = everyUninterpretedByte(0xEE);
+  RecordBytes bytes = every_uninterpreted_byte(0xEE);
   for (size_t i = 0; i < 6; ++i) bytes.emplace_back(38 + i, static_cast<uint8_t>(0x11 * i));
   bytes.emplace_back(1, 0xFF);
   bytes.emplace_back(2, 0xFF);
   bytes.emplace_back(3, 0xFF);
-  queueReply(replyFrame(record(bytes)));
+  queue_reply(reply_frame(record(bytes)));
   uint8_t mac[8] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
-  ASSERT_EQ(WD_GetMacAddress(handle, mac), WD_OK);
+  ASSERT_EQ(WD_GetMacAddress(handle_, mac), WD_OK);
   EXPECT_EQ(hex(mac, 8), "00 11 22 33 44 55 A7 A8");
 }
 
@@ -114,30 +114,30 @@ TEST_F(RecordCheck, RefusesEveryFirstByteButOneThenAcceptsAGoodRecord) {
     bad[0] = first;
     int32_t a = -7, b = -7, c = -7, d = -7, e = -7;
     uint8_t mac[6] = {1, 2, 3, 4, 5, 6};
-    queueReply(replyFrame(bad));
-    EXPECT_EQ(WD_GetDeviceInfo(handle, &a, &b, &c, &d, &e), WD_ERR_INFO_FORMAT);
+    queue_reply(reply_frame(bad));
+    EXPECT_EQ(WD_GetDeviceInfo(handle_, &a, &b, &c, &d, &e), WD_ERR_INFO_FORMAT);
     EXPECT_EQ(texts(), (Texts{"", ""}));
-    queueReply(replyFrame(bad));
-    EXPECT_EQ(WD_GetMacAddress(handle, mac), WD_ERR_INFO_FORMAT);
+    queue_reply(reply_frame(bad));
+    EXPECT_EQ(WD_GetMacAddress(handle_, mac), WD_ERR_INFO_FORMAT);
     EXPECT_EQ(texts(), (Texts{"", ""}));
     EXPECT_EQ(std::vector<int32_t>({a, b, c, d, e}), std::vector<int32_t>(5, -7));
     EXPECT_EQ(hex(mac, 6), "01 02 03 04 05 06");
   }
-  queueReply(replyFrame(record({{7, 0x42}})));
+  queue_reply(reply_frame(record({{7, 0x42}})));
   int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
-  EXPECT_EQ(WD_GetDeviceInfo(handle, &a, &b, &c, &d, &e), WD_OK);
+  EXPECT_EQ(WD_GetDeviceInfo(handle_, &a, &b, &c, &d, &e), WD_OK);
   EXPECT_EQ(b, 0x42);
 }
 
 TEST_F(RecordCheck, ShortReplyWithAnOrdinaryStatusIsAWrongCount) {
-  Bytes reply = replyFrame(record({{7, 0x42}}));
+  Bytes reply = reply_frame(record({{7, 0x42}}));
   reply.resize(63);
-  queueReply(reply);
+  queue_reply(reply);
   uint8_t mac[6] = {1, 2, 3, 4, 5, 6};
-  EXPECT_EQ(WD_GetMacAddress(handle, mac), WD_ERR_READ);
+  EXPECT_EQ(WD_GetMacAddress(handle_, mac), WD_ERR_READ);
   EXPECT_EQ(texts(), (Texts{"WD Read Count Fail - RxCount = 63", "Bytes read should be = 64"}));
   EXPECT_EQ(hex(mac, 6), "01 02 03 04 05 06");
 }
 
 }  // namespace
-}  // namespace tarvik_test
+}  // namespace tarvik::test

@@ -43,7 +43,7 @@ const char* const kExports[] = {"WD_GetErrorInfoMsg",
 const char* const kInternals[] = {"TarvikBuffTxRX", "requestBuffer", "replyBuffer", "errorMessage", "infoMessage",
                                   "deviceInfo",     "openHandle",    "ftHandle",    "lastFtStatus", "DllMain"};
 
-std::string realPath(const char* path) {
+std::string real_path(const char* path) {
   char resolved[PATH_MAX];
   return realpath(path, resolved) != nullptr ? std::string(resolved) : std::string("?") + path;
 }
@@ -51,34 +51,34 @@ std::string realPath(const char* path) {
 class LoadedLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    library = dlopen(TARVIK_INT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
+    library_ = dlopen(TARVIK_INT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
   }
   void TearDown() override {
-    if (library != nullptr) dlclose(library);
+    if (library_ != nullptr) dlclose(library_);
   }
-  void* library = nullptr;
+  void* library_ = nullptr;
 };
 
 TEST_F(LoadedLibrary, DefinesEveryExportItself) {
   static_assert(sizeof kExports / sizeof kExports[0] == 27);
-  const std::string libraryPath = realPath(TARVIK_INT_LIBRARY);
+  const std::string library_path = real_path(TARVIK_INT_LIBRARY);
   for (const char* name : kExports) {
     SCOPED_TRACE(name);
-    void* symbol = dlsym(library, name);
+    void* symbol = dlsym(library_, name);
     ASSERT_NE(symbol, nullptr) << dlerror();
     Dl_info where{};
     ASSERT_NE(dladdr(symbol, &where), 0);
-    EXPECT_EQ(realPath(where.dli_fname), libraryPath);
+    EXPECT_EQ(real_path(where.dli_fname), library_path);
   }
-  auto getDllVersion = reinterpret_cast<decltype(&WD_GetDllVersion)>(dlsym(library, "WD_GetDllVersion"));
+  auto get_dll_version = reinterpret_cast<decltype(&WD_GetDllVersion)>(dlsym(library_, "WD_GetDllVersion"));
   uint32_t version = 0;
-  EXPECT_EQ(getDllVersion(&version), WD_OK);
+  EXPECT_EQ(get_dll_version(&version), WD_OK);
   EXPECT_EQ(version, 0x00010300u);
 }
 
 TEST_F(LoadedLibrary, ExportsNothingOfItsInside) {
-  for (const char* name : kInternals) EXPECT_EQ(dlsym(library, name), nullptr) << name;
+  for (const char* name : kInternals) EXPECT_EQ(dlsym(library_, name), nullptr) << name;
 }
 
 }  // namespace

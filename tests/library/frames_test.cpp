@@ -6,30 +6,30 @@
 
 #include "support/request_vectors.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 namespace {
 
 TEST(FrameBuilder, RebuildsEveryKnownAnswerFromItsCodeAndParameters) {
-  for (const RequestVector& vector : requestVectors()) {
-    if (!vector.knownAnswer) continue;
+  for (const RequestVector& vector : request_vectors()) {
+    if (!vector.known_answer) continue;
     SCOPED_TRACE(vector.name);
     const Bytes& wire = vector.wire;
     ASSERT_GE(wire.size(), 4u);
     EXPECT_EQ(wire[1], wire.size() - 3) << "N counts the command code and the parameters";
     Bytes parameters(wire.begin() + 3, wire.end() - 1);
-    EXPECT_EQ(hex(requestFrame(wire[2], parameters)), hex(wire));
+    EXPECT_EQ(hex(request_frame(wire[2], parameters)), hex(wire));
     // Replies are checksummed by the same rule, with the status byte where the code is.
-    EXPECT_EQ(hex(replyFrame(parameters, wire[2])), hex(wire));
+    EXPECT_EQ(hex(reply_frame(parameters, wire[2])), hex(wire));
   }
 }
 
 TEST(FrameBuilder, ChecksumStartValueAndResealing) {
-  Bytes frame = requestFrame(0x02, {});
+  Bytes frame = request_frame(0x02, {});
   EXPECT_EQ(hex(frame), "01 01 02 6C");
   reseal(frame, 0);
   EXPECT_EQ(hex(frame), "01 01 02 6B");
-  EXPECT_EQ(hex(plainReply(5)), hex(replyFrame({0x01, 0x00, 0x00, 0x00})));
+  EXPECT_EQ(hex(plain_reply(5)), hex(reply_frame({0x01, 0x00, 0x00, 0x00})));
 }
 
 }  // namespace
-}  // namespace tarvik_test
+}  // namespace tarvik::test

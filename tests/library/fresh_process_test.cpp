@@ -6,7 +6,7 @@
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 namespace {
 
 TEST(BeforeTheFirstOpen, TextsAreEmptyAndEveryHandleIsRefusedWithoutADriverCall) {
@@ -17,21 +17,21 @@ TEST(BeforeTheFirstOpen, TextsAreEmptyAndEveryHandleIsRefusedWithoutADriverCall)
   EXPECT_EQ(version, WD_DLL_VERSION);
 
   // The null handle is the one the library holds before any open: it must not pass either.
-  const uintptr_t firstFakeHandle = 0x7A100;
-  for (WD_HANDLE handle : {WD_HANDLE{nullptr}, reinterpret_cast<WD_HANDLE>(firstFakeHandle)}) {
-    for (const BoardCommand& command : boardCommands()) {
+  const uintptr_t first_fake_handle = 0x7A100;
+  for (WD_HANDLE handle : {WD_HANDLE{nullptr}, reinterpret_cast<WD_HANDLE>(first_fake_handle)}) {
+    for (const BoardCommand& command : board_commands()) {
       SCOPED_TRACE(command.name);
-      queueReply(replyFrame(Bytes(command.replyLength - 1, 0x01)));
+      queue_reply(reply_frame(Bytes(command.reply_length - 1, 0x01)));
       ArgumentBlock block(0xFF);
       const ArgumentBlock before = block;
-      std::vector<void*> pointers = block.pointersFor(command);
+      std::vector<void*> pointers = block.pointers_for(command);
       EXPECT_EQ(command.call(handle, pointers.data()), WD_ERR_BAD_HANDLE);
       EXPECT_EQ(block, before);
       EXPECT_EQ(texts(), (Texts{"", ""}));
     }
     EXPECT_EQ(WD_Close(handle), WD_ERR_BAD_HANDLE);
   }
-  EXPECT_EQ(driverTrace(), std::vector<std::string>{});
+  EXPECT_EQ(driver_trace(), std::vector<std::string>{});
 
   fake_d2xx_reset();
   WD_HANDLE handle = nullptr;
@@ -40,4 +40,4 @@ TEST(BeforeTheFirstOpen, TextsAreEmptyAndEveryHandleIsRefusedWithoutADriverCall)
 }
 
 }  // namespace
-}  // namespace tarvik_test
+}  // namespace tarvik::test

@@ -7,13 +7,13 @@
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 namespace {
 
 class Messages : public OpenLibraryTest {};
 
 TEST_F(Messages, DllVersionIsTheConstantAndLeavesTheTexts) {
-  leaveTextsOfAnEarlierFailure(handle);
+  leave_texts_of_an_earlier_failure(handle_);
   uint32_t version = 0;
   EXPECT_EQ(WD_GetDllVersion(&version), WD_OK);
   EXPECT_EQ(version, 0x00010300u);
@@ -21,7 +21,7 @@ TEST_F(Messages, DllVersionIsTheConstantAndLeavesTheTexts) {
 }
 
 TEST_F(Messages, CopyStopsAfterTheNulAndLeavesTheTextsForTheNextCaller) {
-  leaveTextsOfAnEarlierFailure(handle);
+  leave_texts_of_an_earlier_failure(handle_);
   const std::string error = "WD Read Count Fail - RxCount = 1";
   const std::string info = "Bytes read should be = 8";
   for (int round = 0; round < 2; ++round) {
@@ -40,9 +40,9 @@ TEST_F(Messages, CopyStopsAfterTheNulAndLeavesTheTextsForTheNextCaller) {
 }
 
 TEST_F(Messages, EmptyTextsCopyOneNulEach) {
-  queueReply(replyFrame({0x00, 0x00, 0x00, 0x00}));
+  queue_reply(reply_frame({0x00, 0x00, 0x00, 0x00}));
   int32_t temperature = 0, tickle = 0, extra = 0;
-  ASSERT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_OK);
+  ASSERT_EQ(WD_GetTempTickle(handle_, &temperature, &tickle, &extra), WD_OK);
   char errorText[8], infoText[8];
   std::memset(errorText, 'x', sizeof errorText);
   std::memset(infoText, 'y', sizeof infoText);
@@ -52,14 +52,14 @@ TEST_F(Messages, EmptyTextsCopyOneNulEach) {
 }
 
 TEST_F(Messages, OneBufferForBothEndsWithTheInfoText) {
-  leaveTextsOfAnEarlierFailure(handle);
+  leave_texts_of_an_earlier_failure(handle_);
   char both[WD_MESSAGE_SIZE];
   EXPECT_EQ(WD_GetErrorInfoMsg(both, both), WD_OK);
   EXPECT_STREQ(both, "Bytes read should be = 8");
 }
 
 TEST_F(Messages, NullBuffersAreRefusedWithNothingWrittenAndTheTextsKept) {
-  leaveTextsOfAnEarlierFailure(handle);
+  leave_texts_of_an_earlier_failure(handle_);
   char buffer[WD_MESSAGE_SIZE];
   std::memset(buffer, 'z', sizeof buffer);
   const std::string untouched(buffer, sizeof buffer);
@@ -79,8 +79,8 @@ TEST_F(Messages, NeitherCallReachesTheDriver) {
   uint32_t version = 0;
   EXPECT_EQ(WD_GetErrorInfoMsg(errorText, infoText), WD_OK);
   EXPECT_EQ(WD_GetDllVersion(&version), WD_OK);
-  EXPECT_EQ(driverTrace(), std::vector<std::string>{});
+  EXPECT_EQ(driver_trace(), std::vector<std::string>{});
 }
 
 }  // namespace
-}  // namespace tarvik_test
+}  // namespace tarvik::test

@@ -6,7 +6,7 @@
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 namespace {
 
 class NullPointers : public OpenLibraryTest, public ::testing::WithParamInterface<BoardCommand> {};
@@ -16,23 +16,23 @@ TEST_P(NullPointers, AreRefusedNamingTheFirstNullArgument) {
   const size_t count = command.pointers.size();
   // Each pointer null alone, and each with all later ones null too.
   for (size_t first = 0; first < count; ++first) {
-    for (bool laterOnesToo : {false, true}) {
+    for (bool later_ones_too : {false, true}) {
       for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
-        SCOPED_TRACE(std::string(command.pointers[first].name) + (laterOnesToo ? " and later ones" : " alone") +
+        SCOPED_TRACE(std::string(command.pointers[first].name) + (later_ones_too ? " and later ones" : " alone") +
                      ", fill " + std::to_string(fill));
-        leaveTextsOfAnEarlierFailure(handle);
+        leave_texts_of_an_earlier_failure(handle_);
         fake_d2xx_clear_log();
 
         ArgumentBlock block(fill);
         const ArgumentBlock before = block;
-        std::vector<void*> pointers = block.pointersFor(command);
-        for (size_t k = first; k < (laterOnesToo ? count : first + 1); ++k) pointers[k] = nullptr;
+        std::vector<void*> pointers = block.pointers_for(command);
+        for (size_t k = first; k < (later_ones_too ? count : first + 1); ++k) pointers[k] = nullptr;
 
-        EXPECT_EQ(command.call(handle, pointers.data()), WD_ERR_NULL_POINTER);
+        EXPECT_EQ(command.call(handle_, pointers.data()), WD_ERR_NULL_POINTER);
         EXPECT_EQ(
             texts(),
             (Texts{"Invalid argument - " + std::string(command.pointers[first].name) + " is a null pointer", ""}));
-        EXPECT_EQ(driverTrace(), std::vector<std::string>{});
+        EXPECT_EQ(driver_trace(), std::vector<std::string>{});
         EXPECT_EQ(block, before);
       }
     }
@@ -41,22 +41,22 @@ TEST_P(NullPointers, AreRefusedNamingTheFirstNullArgument) {
 
 TEST_P(NullPointers, WithAWrongHandleGiveBadHandleAndEmptyTexts) {
   const BoardCommand& command = GetParam();
-  leaveTextsOfAnEarlierFailure(handle);
+  leave_texts_of_an_earlier_failure(handle_);
   fake_d2xx_clear_log();
   std::vector<void*> pointers(command.pointers.size(), nullptr);
-  EXPECT_EQ(command.call(otherHandle(handle), pointers.data()), WD_ERR_BAD_HANDLE);
+  EXPECT_EQ(command.call(other_handle(handle_), pointers.data()), WD_ERR_BAD_HANDLE);
   EXPECT_EQ(texts(), (Texts{"", ""}));
-  EXPECT_EQ(driverTrace(), std::vector<std::string>{});
+  EXPECT_EQ(driver_trace(), std::vector<std::string>{});
 }
 
-std::vector<BoardCommand> commandsWithPointers() {
+std::vector<BoardCommand> commands_with_pointers() {
   std::vector<BoardCommand> commands;
-  for (const BoardCommand& command : boardCommands())
+  for (const BoardCommand& command : board_commands())
     if (!command.pointers.empty()) commands.push_back(command);
   return commands;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCommands, NullPointers, ::testing::ValuesIn(commandsWithPointers()), ParamName{});
+INSTANTIATE_TEST_SUITE_P(AllCommands, NullPointers, ::testing::ValuesIn(commands_with_pointers()), ParamName{});
 
 }  // namespace
-}  // namespace tarvik_test
+}  // namespace tarvik::test

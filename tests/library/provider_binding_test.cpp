@@ -14,51 +14,51 @@
 
 namespace {
 
-std::string realPath(const char* path) {
+std::string real_path(const char* path) {
   char resolved[PATH_MAX];
   return realpath(path, resolved) != nullptr ? std::string(resolved) : std::string("?") + path;
 }
 
 // The libftd2xx.so this process has loaded, "" if none.
-std::string loadedProvider() {
+std::string loaded_provider() {
   void* provider = dlopen("libftd2xx.so", RTLD_NOW | RTLD_NOLOAD);
   if (provider == nullptr) return "";
   Dl_info where{};
   const bool found = dladdr(dlsym(provider, "FT_GetLibraryVersion"), &where) != 0;
   dlclose(provider);
-  return found ? realPath(where.dli_fname) : "?";
+  return found ? real_path(where.dli_fname) : "?";
 }
 
 class Binding : public ::testing::Test {
  protected:
   void SetUp() override {
-    library = dlopen(TARVIK_INT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    open = reinterpret_cast<decltype(&WD_Open)>(dlsym(library, "WD_Open"));
-    close = reinterpret_cast<decltype(&WD_Close)>(dlsym(library, "WD_Close"));
-    getTexts = reinterpret_cast<decltype(&WD_GetErrorInfoMsg)>(dlsym(library, "WD_GetErrorInfoMsg"));
-    ASSERT_TRUE(open && close && getTexts);
+    library_ = dlopen(TARVIK_INT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
+    open_ = reinterpret_cast<decltype(&WD_Open)>(dlsym(library_, "WD_Open"));
+    close_ = reinterpret_cast<decltype(&WD_Close)>(dlsym(library_, "WD_Close"));
+    get_texts_ = reinterpret_cast<decltype(&WD_GetErrorInfoMsg)>(dlsym(library_, "WD_GetErrorInfoMsg"));
+    ASSERT_TRUE(open_ && close_ && get_texts_);
   }
-  std::string errorText() {
+  std::string error_text() {
     char error[WD_MESSAGE_SIZE], info[WD_MESSAGE_SIZE];
-    getTexts(error, info);
+    get_texts_(error, info);
     return std::string(error) + " | " + info;
   }
-  void* library = nullptr;
-  decltype(&WD_Open) open = nullptr;
-  decltype(&WD_Close) close = nullptr;
-  decltype(&WD_GetErrorInfoMsg) getTexts = nullptr;
+  void* library_ = nullptr;
+  decltype(&WD_Open) open_ = nullptr;
+  decltype(&WD_Close) close_ = nullptr;
+  decltype(&WD_GetErrorInfoMsg) get_texts_ = nullptr;
 };
 
 TEST_F(Binding, LoadsTheProviderOnTheSearchPathAtTheFirstOpen) {
-  EXPECT_EQ(loadedProvider(), "");
+  EXPECT_EQ(loaded_provider(), "");
   WD_HANDLE handle = nullptr;
   // Our Linux provider finds no board here; that it answers at all is the point.
-  const WD_STATUS status = open(&handle);
-  EXPECT_NE(status, WD_ERR_NO_DRIVER) << errorText();
-  EXPECT_EQ(loadedProvider(), realPath(EXPECTED_PROVIDER));
+  const WD_STATUS status = open_(&handle);
+  EXPECT_NE(status, WD_ERR_NO_DRIVER) << error_text();
+  EXPECT_EQ(loaded_provider(), real_path(EXPECTED_PROVIDER));
   if (status == WD_OK) {
-    EXPECT_EQ(close(handle), WD_OK);
+    EXPECT_EQ(close_(handle), WD_OK);
   }
 }
 
@@ -66,11 +66,11 @@ TEST_F(Binding, RefusesAProviderWithoutACallAndNamesIt) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     WD_HANDLE handle = reinterpret_cast<WD_HANDLE>(uintptr_t{0xC0FFEE});
-    EXPECT_EQ(open(&handle), WD_ERR_NO_DRIVER);
-    EXPECT_EQ(errorText(), "FATAL - libftd2xx.so has no FT_OpenEx! | ");
+    EXPECT_EQ(open_(&handle), WD_ERR_NO_DRIVER);
+    EXPECT_EQ(error_text(), "FATAL - libftd2xx.so has no FT_OpenEx! | ");
     EXPECT_EQ(handle, reinterpret_cast<WD_HANDLE>(uintptr_t{0xC0FFEE}));
   }
-  EXPECT_EQ(loadedProvider(), realPath(EXPECTED_PROVIDER));
+  EXPECT_EQ(loaded_provider(), real_path(EXPECTED_PROVIDER));
 }
 
 }  // namespace

@@ -6,16 +6,16 @@
 #include "support/library_fixture.h"
 #include "support/request_vectors.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 namespace {
 
 class Requests : public OpenLibraryTest, public ::testing::WithParamInterface<RequestVector> {};
 
 TEST_P(Requests, GoOutWholeAfterAPurgeAndReadTheirReplyLength) {
   const RequestVector& vector = GetParam();
-  queueReply(plainReply(vector.replyLength));
-  EXPECT_EQ(vector.call(handle), WD_OK);
-  EXPECT_EQ(driverTrace(), exchangeTrace(handle, vector.wire, vector.replyLength));
+  queue_reply(plain_reply(vector.reply_length));
+  EXPECT_EQ(vector.call(handle_), WD_OK);
+  EXPECT_EQ(driver_trace(), exchange_trace(handle_, vector.wire, vector.reply_length));
   EXPECT_EQ(texts(), (Texts{"", ""}));
 }
 
@@ -24,16 +24,16 @@ TEST_P(Requests, GoOutWholeAfterAPurgeAndReadTheirReplyLength) {
 TEST_P(Requests, AreTheSameAfterALongerRequest) {
   const RequestVector& vector = GetParam();
   const uint8_t ones[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-  queueReply(plainReply(33));
-  ASSERT_EQ(WD_SetIpAddresses(handle, 0xFF, ones, ones, ones, 0), WD_OK);
+  queue_reply(plain_reply(33));
+  ASSERT_EQ(WD_SetIpAddresses(handle_, 0xFF, ones, ones, ones, 0), WD_OK);
   fake_d2xx_clear_log();
 
-  queueReply(plainReply(vector.replyLength));
-  EXPECT_EQ(vector.call(handle), WD_OK);
-  EXPECT_EQ(driverTrace(), exchangeTrace(handle, vector.wire, vector.replyLength));
+  queue_reply(plain_reply(vector.reply_length));
+  EXPECT_EQ(vector.call(handle_), WD_OK);
+  EXPECT_EQ(driver_trace(), exchange_trace(handle_, vector.wire, vector.reply_length));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCommands, Requests, ::testing::ValuesIn(requestVectors()), ParamName{});
+INSTANTIATE_TEST_SUITE_P(AllCommands, Requests, ::testing::ValuesIn(request_vectors()), ParamName{});
 
 }  // namespace
-}  // namespace tarvik_test
+}  // namespace tarvik::test

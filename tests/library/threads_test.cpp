@@ -16,7 +16,7 @@
 #include "support/driver_log.h"
 #include "support/library_fixture.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 namespace {
 
 constexpr int kRounds = 200;
@@ -27,10 +27,10 @@ struct ThreadedCommand {
   const char* name;
   uint8_t code;
   Bytes data;  // D0 on
-  std::function<bool(WD_HANDLE, WD_STATUS&)> callAndCheck;
+  std::function<bool(WD_HANDLE, WD_STATUS&)> call_and_check;
 };
 
-Bytes deviceInfoRecord() {
+Bytes device_info_record() {
   Bytes record(60, 0x00);
   record[0] = 0x01;
   record[7] = 0x05;
@@ -41,9 +41,9 @@ Bytes deviceInfoRecord() {
 
 // Distinct codes, and values that differ from command to command, so that a reply read by the
 // wrong call shows as a wrong value or a wrong length.
-std::vector<ThreadedCommand> threadedCommands() {
+std::vector<ThreadedCommand> threaded_commands() {
   return {
-      {"WD_GetDeviceInfo", 0x01, deviceInfoRecord(),
+      {"WD_GetDeviceInfo", 0x01, device_info_record(),
        [](WD_HANDLE h, WD_STATUS& status) {
          int32_t flagsA = 0, infoByte = 0, infoWord = 0, infoSignedWord = 0, flagsB = 0;
          status = WD_GetDeviceInfo(h, &flagsA, &infoByte, &infoWord, &infoSignedWord, &flagsB);
@@ -132,9 +132,9 @@ std::vector<ThreadedCommand> threadedCommands() {
   };
 }
 
-void scriptEveryReply(const std::vector<ThreadedCommand>& commands) {
+void script_every_reply(const std::vector<ThreadedCommand>& commands) {
   for (const ThreadedCommand& command : commands) {
-    const Bytes reply = replyFrame(command.data);
+    const Bytes reply = reply_frame(command.data);
     fake_d2xx_set_command_reply(command.code, reply.data(), static_cast<uint32_t>(reply.size()));
   }
 }
@@ -143,8 +143,8 @@ void scriptEveryReply(const std::vector<ThreadedCommand>& commands) {
 struct Tally {
   int good = 0;
   int refused = 0;  // WD_ERR_BAD_HANDLE: the connection was closed or reopened meanwhile
-  int wrongValue = 0;
-  std::vector<WD_STATUS> otherStatuses;
+  int wrong_value = 0;
+  std::vector<WD_STATUS> other_statuses;
 };
 
 // Where a number of threads wait for each other, round after round. Built on a mutex rather
@@ -152,15 +152,15 @@ struct Tally {
 class Meeting {
  public:
   explicit Meeting(int parties) : parties_(parties) {}
-  void arriveAndWait() {
+  void arrive_and_wait() {
     std::unique_lock<std::mutex> lock(mutex_);
     const long round = round_;
     if (++arrived_ == parties_) {
       arrived_ = 0;
       ++round_;
-      allArrived_.notify_all();
+      all_arrived_.notify_all();
     } else {
-      allArrived_.wait(lock, [&] { return round_ != round; });
+      all_arrived_.wait(lock, [&] { return round_ != round; });
     }
   }
 
@@ -169,15 +169,15 @@ class Meeting {
   int arrived_ = 0;
   long round_ = 0;
   std::mutex mutex_;
-  std::condition_variable allArrived_;
+  std::condition_variable all_arrived_;
 };
 
 class Threads : public OpenLibraryTest {};
 
 TEST_F(Threads, EveryCommandGetsTheReplyToItsOwnRequest) {
-  const std::vector<ThreadedCommand> commands = threadedCommands();
+  const std::vector<ThreadedCommand> commands = threaded_commands();
   ASSERT_GE(commands.size(), 8u);
-  scriptEveryReply(commands);
+  script_every_reply(commands);
 
   std::vector<Tally> tallies(commands.size());
   std::vector<std::thread> threads;
@@ -185,13 +185,13 @@ TEST_F(Threads, EveryCommandGetsTheReplyToItsOwnRequest) {
     threads.emplace_back([&, i] {
       for (int round = 0; round < kRounds; ++round) {
         WD_STATUS status = -100;
-        const bool right = commands[i].callAndCheck(handle, status);
+        const bool right = commands[i].call_and_check(handle_, status);
         if (status != WD_OK)
-          tallies[i].otherStatuses.push_back(status);
+          tallies[i].other_statuses.push_back(status);
         else if (right)
           ++tallies[i].good;
         else
-          ++tallies[i].wrongValue;
+          ++tallies[i].wrong_value;
       }
     });
   }
@@ -200,15 +200,15 @@ TEST_F(Threads, EveryCommandGetsTheReplyToItsOwnRequest) {
   for (size_t i = 0; i < commands.size(); ++i) {
     SCOPED_TRACE(commands[i].name);
     EXPECT_EQ(tallies[i].good, kRounds);
-    EXPECT_EQ(tallies[i].wrongValue, 0);
-    EXPECT_EQ(tallies[i].otherStatuses, std::vector<WD_STATUS>{});
+    EXPECT_EQ(tallies[i].wrong_value, 0);
+    EXPECT_EQ(tallies[i].other_statuses, std::vector<WD_STATUS>{});
   }
 }
 
 TEST_F(Threads, OpenAndCloseNeverCutARunningExchange) {
-  const std::vector<ThreadedCommand> commands = threadedCommands();
-  scriptEveryReply(commands);
-  std::atomic<WD_HANDLE> current{handle};
+  const std::vector<ThreadedCommand> commands = threaded_commands();
+  script_every_reply(commands);
+  std::atomic<WD_HANDLE> current{handle_};
   std::atomic<bool> reopening{true};
 
   std::vector<Tally> tallies(commands.size());
@@ -217,21 +217,21 @@ TEST_F(Threads, OpenAndCloseNeverCutARunningExchange) {
     threads.emplace_back([&, i] {
       while (reopening.load()) {
         WD_STATUS status = -100;
-        const bool right = commands[i].callAndCheck(current.load(), status);
+        const bool right = commands[i].call_and_check(current.load(), status);
         if (status == WD_ERR_BAD_HANDLE)
           ++tallies[i].refused;
         else if (status != WD_OK)
-          tallies[i].otherStatuses.push_back(status);
+          tallies[i].other_statuses.push_back(status);
         else if (right)
           ++tallies[i].good;
         else
-          ++tallies[i].wrongValue;
+          ++tallies[i].wrong_value;
         // Leaves the opener a gap even where threads take turns, as under valgrind.
         std::this_thread::yield();
       }
     });
   }
-  WD_HANDLE opened = handle;
+  WD_HANDLE opened = handle_;
   for (int round = 0; round < kRounds / 4; ++round) {
     ASSERT_EQ(WD_Close(opened), WD_OK);
     ASSERT_EQ(WD_Open(&opened), WD_OK);
@@ -240,54 +240,54 @@ TEST_F(Threads, OpenAndCloseNeverCutARunningExchange) {
   }
   reopening.store(false);
   for (std::thread& thread : threads) thread.join();
-  handle = opened;
+  handle_ = opened;
 
   for (size_t i = 0; i < commands.size(); ++i) {
     SCOPED_TRACE(commands[i].name);
-    EXPECT_EQ(tallies[i].wrongValue, 0);
-    EXPECT_EQ(tallies[i].otherStatuses, std::vector<WD_STATUS>{});
+    EXPECT_EQ(tallies[i].wrong_value, 0);
+    EXPECT_EQ(tallies[i].other_statuses, std::vector<WD_STATUS>{});
   }
   // Had a close come between a command's handle check and its driver calls, or between its
   // write and its read, the fake would have answered FT_INVALID_HANDLE.
-  for (const FakeD2xxCall& logged : driverCalls()) {
+  for (const FakeD2xxCall& logged : driver_calls()) {
     ASSERT_NE(logged.status, uint32_t{FT_INVALID_HANDLE}) << fake_d2xx_call_name(logged.call);
   }
 }
 
 TEST_F(Threads, EachReadsTheTextsOfItsOwnLastCall) {
-  const Texts openedTexts = texts();  // the version line of this thread's WD_Open
-  const Bytes shortReply = {0x01};
-  fake_d2xx_set_command_reply(0x02, shortReply.data(), static_cast<uint32_t>(shortReply.size()));
-  const Bytes countReply = replyFrame({0x04});
-  fake_d2xx_set_command_reply(0x08, countReply.data(), static_cast<uint32_t>(countReply.size()));
+  const Texts opened_texts = texts();  // the version line of this thread's WD_Open
+  const Bytes short_reply = {0x01};
+  fake_d2xx_set_command_reply(0x02, short_reply.data(), static_cast<uint32_t>(short_reply.size()));
+  const Bytes count_reply = reply_frame({0x04});
+  fake_d2xx_set_command_reply(0x08, count_reply.data(), static_cast<uint32_t>(count_reply.size()));
 
   const Texts failure{"WD Read Count Fail - RxCount = 1", "Bytes read should be = 8"};
-  Meeting bothCalled(2);
-  std::vector<Texts> failingSaw, succeedingSaw;
+  Meeting both_called(2);
+  std::vector<Texts> failing_saw, succeeding_saw;
   std::thread failing([&] {
     for (int round = 0; round < kRounds; ++round) {
       int32_t temperature = 0, tickle = 0, extra = 0;
-      EXPECT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_READ);
-      bothCalled.arriveAndWait();
-      failingSaw.push_back(texts());
-      bothCalled.arriveAndWait();
+      EXPECT_EQ(WD_GetTempTickle(handle_, &temperature, &tickle, &extra), WD_ERR_READ);
+      both_called.arrive_and_wait();
+      failing_saw.push_back(texts());
+      both_called.arrive_and_wait();
     }
   });
   std::thread succeeding([&] {
     for (int round = 0; round < kRounds; ++round) {
       int32_t count = 0;
-      EXPECT_EQ(WD_GetResetCount(handle, 0, &count), WD_OK);
-      bothCalled.arriveAndWait();
-      succeedingSaw.push_back(texts());
-      bothCalled.arriveAndWait();
+      EXPECT_EQ(WD_GetResetCount(handle_, 0, &count), WD_OK);
+      both_called.arrive_and_wait();
+      succeeding_saw.push_back(texts());
+      both_called.arrive_and_wait();
     }
   });
   failing.join();
   succeeding.join();
 
-  EXPECT_EQ(failingSaw, std::vector<Texts>(kRounds, failure));
-  EXPECT_EQ(succeedingSaw, std::vector<Texts>(kRounds, (Texts{"", ""})));
-  EXPECT_EQ(texts(), openedTexts);
+  EXPECT_EQ(failing_saw, std::vector<Texts>(kRounds, failure));
+  EXPECT_EQ(succeeding_saw, std::vector<Texts>(kRounds, (Texts{"", ""})));
+  EXPECT_EQ(texts(), opened_texts);
 }
 
 TEST(ThreadTexts, AThreadThatNeverCalledHasEmptyTexts) {
@@ -302,4 +302,4 @@ TEST(ThreadTexts, AThreadThatNeverCalledHasEmptyTexts) {
 }
 
 }  // namespace
-}  // namespace tarvik_test
+}  // namespace tarvik::test

@@ -20,7 +20,7 @@ using Rule = std::vector<Assignment>;
 
 // A rule line is KEY[{attribute}] OPERATOR "value", separated by commas; comments and blank lines
 // carry no rule. Returns no items for a line that is not well formed.
-Rule parseRule(const std::string& line) {
+Rule parse_rule(const std::string& line) {
   static const std::regex item(R"re(\s*([A-Z_]+(?:\{[^}]+\})?)\s*(==|!=|\+=|-=|:=|=)\s*"([^"]*)"\s*(,|$))re");
   Rule rule;
   auto at = line.cbegin();
@@ -34,12 +34,12 @@ Rule parseRule(const std::string& line) {
   return rule;
 }
 
-std::vector<Rule> readRules() {
+std::vector<Rule> read_rules() {
   std::ifstream file(TARVIK_UDEV_RULE);
   std::vector<Rule> rules;
   for (std::string line; std::getline(file, line);) {
     if (line.find_first_not_of(" \t") == std::string::npos || line[line.find_first_not_of(" \t")] == '#') continue;
-    Rule rule = parseRule(line);
+    Rule rule = parse_rule(line);
     EXPECT_FALSE(rule.empty()) << "not a well-formed rule: " << line;
     rules.push_back(rule);
   }
@@ -53,7 +53,7 @@ const Assignment* find(const Rule& rule, const std::string& key, const std::stri
   return nullptr;
 }
 
-bool matchesTheBoard(const Rule& rule) {
+bool matches_the_board(const Rule& rule) {
   const Assignment* subsystem = find(rule, "SUBSYSTEM", "==");
   const Assignment* vendor = find(rule, "ATTRS{idVendor}", "==");
   const Assignment* product = find(rule, "ATTRS{product}", "==");
@@ -62,14 +62,14 @@ bool matchesTheBoard(const Rule& rule) {
 }
 
 TEST(UdevRule, LinesAreWellFormedAndEachMatchesTheBoardAlone) {
-  const std::vector<Rule> rules = readRules();
+  const std::vector<Rule> rules = read_rules();
   ASSERT_FALSE(rules.empty());
-  for (const Rule& rule : rules) EXPECT_TRUE(matchesTheBoard(rule)) << "a rule that reaches other devices";
+  for (const Rule& rule : rules) EXPECT_TRUE(matches_the_board(rule)) << "a rule that reaches other devices";
 }
 
 TEST(UdevRule, GivesThePortToTheGroupTarvikWithMode0660) {
   bool grouped = false;
-  for (const Rule& rule : readRules()) {
+  for (const Rule& rule : read_rules()) {
     const Assignment* group = find(rule, "GROUP", "=");
     const Assignment* mode = find(rule, "MODE", "=");
     if (group) {
@@ -86,7 +86,7 @@ TEST(UdevRule, GivesThePortToTheGroupTarvikWithMode0660) {
 // Port access is the power to reset the machine: never to whoever sits at the seat, never to a
 // group that exists for other devices, never to everyone.
 TEST(UdevRule, GivesThePortToNoSeatAndNoSharedGroup) {
-  for (const Rule& rule : readRules()) {
+  for (const Rule& rule : read_rules()) {
     for (const Assignment& a : rule) {
       EXPECT_EQ(a.value.find("uaccess"), std::string::npos) << a.key;
       EXPECT_EQ(a.value.find("plugdev"), std::string::npos) << a.key;
@@ -99,7 +99,7 @@ TEST(UdevRule, GivesThePortToNoSeatAndNoSharedGroup) {
 // that has one.
 TEST(UdevRule, LinksEachBoardByItsSerialNumber) {
   int links = 0;
-  for (const Rule& rule : readRules()) {
+  for (const Rule& rule : read_rules()) {
     for (const Assignment& a : rule) {
       if (a.key != "SYMLINK") continue;
       ++links;

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string firstMatch(const char* path, const std::regex& pattern) {
+std::string first_match(const char* path, const std::regex& pattern) {
   std::ifstream file(path);
   std::stringstream text;
   text << file.rdbuf();
@@ -20,8 +20,8 @@ std::string firstMatch(const char* path, const std::regex& pattern) {
 }
 
 TEST(Versions, DebianAndPythonCarryTheProjectsVersion) {
-  EXPECT_EQ(firstMatch(TARVIK_DEBIAN_CHANGELOG, std::regex(R"re(^tarvik-int \(([^)]+)\))re")), TARVIK_PROJECT_VERSION);
-  EXPECT_EQ(firstMatch(TARVIK_PYTHON_INIT, std::regex(R"re(__version__ = "([^"]+)")re")), TARVIK_PROJECT_VERSION);
+  EXPECT_EQ(first_match(TARVIK_DEBIAN_CHANGELOG, std::regex(R"re(^tarvik-int \(([^)]+)\))re")), TARVIK_PROJECT_VERSION);
+  EXPECT_EQ(first_match(TARVIK_PYTHON_INIT, std::regex(R"re(__version__ = "([^"]+)")re")), TARVIK_PROJECT_VERSION);
 }
 
 }  // namespace

@@ -12,8 +12,7 @@
 
 namespace fs = std::filesystem;
 using tarvik::provider::MatchBy;
-using namespace provider_test;
-
+namespace tarvik::test {
 namespace {
 
 const FakeUsbDevice kBoard{"1-1", "TarvikDevice", "TV0001", 1};
@@ -51,23 +50,23 @@ TEST_F(Discovery, MatchesProductStringsAndChannelNamesExactly) {
     std::vector<std::string> ports;
   };
   const Case cases[] = {
-      {MatchBy::description, "TarvikDevice", {"ttyUSB0"}},
-      {MatchBy::description, "TarvikDevice2", {"ttyUSB4"}},
-      {MatchBy::description, "Tarvik", {}},
-      {MatchBy::description, "tarvikdevice", {}},
-      {MatchBy::description, "Dual RS232-HS A", {"ttyUSB1"}},
-      {MatchBy::description, "Dual RS232-HS B", {"ttyUSB2"}},
-      {MatchBy::description, "Dual RS232-HS", {"ttyUSB1", "ttyUSB2"}},
-      {MatchBy::description, "TarvikDevice A", {}},
-      {MatchBy::description, "Tarvik CDC", {"ttyACM0"}},
-      {MatchBy::description, "", {}},
-      {MatchBy::description, "No Such Board", {}},
-      {MatchBy::serial_number, "TV0001", {"ttyUSB0"}},
-      {MatchBy::serial_number, "FT77ABB", {"ttyUSB2"}},
-      {MatchBy::serial_number, "TarvikDevice", {}},
+      {MatchBy::Description, "TarvikDevice", {"ttyUSB0"}},
+      {MatchBy::Description, "TarvikDevice2", {"ttyUSB4"}},
+      {MatchBy::Description, "Tarvik", {}},
+      {MatchBy::Description, "tarvikdevice", {}},
+      {MatchBy::Description, "Dual RS232-HS A", {"ttyUSB1"}},
+      {MatchBy::Description, "Dual RS232-HS B", {"ttyUSB2"}},
+      {MatchBy::Description, "Dual RS232-HS", {"ttyUSB1", "ttyUSB2"}},
+      {MatchBy::Description, "TarvikDevice A", {}},
+      {MatchBy::Description, "Tarvik CDC", {"ttyACM0"}},
+      {MatchBy::Description, "", {}},
+      {MatchBy::Description, "No Such Board", {}},
+      {MatchBy::SerialNumber, "TV0001", {"ttyUSB0"}},
+      {MatchBy::SerialNumber, "FT77ABB", {"ttyUSB2"}},
+      {MatchBy::SerialNumber, "TarvikDevice", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE((c.by == MatchBy::description ? "description \"" : "serial \"") + c.wanted + "\"");
+    SCOPED_TRACE((c.by == MatchBy::Description ? "description \"" : "serial \"") + c.wanted + "\"");
     EXPECT_EQ(found(c.by, c.wanted), c.ports);
   }
 }
@@ -98,7 +97,7 @@ class OpenByName : public Discovery {
 
   // The name is a copy: FT_OpenEx takes a buffer it may write.
   // cppcheck-suppress passedByValue
-  FT_STATUS openBy(uint32_t flags, std::string name, FT_HANDLE* handle) {
+  FT_STATUS open_by(uint32_t flags, std::string name, FT_HANDLE* handle) {
     return FT_OpenEx(name.data(), flags, handle);
   }
 
@@ -110,7 +109,7 @@ class OpenByName : public Discovery {
 
 TEST_F(OpenByName, OpensTheMatchingPortAndLowersItsLatencyTimer) {
   FT_HANDLE handle = nullptr;
-  ASSERT_EQ(openBy(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_OK);
+  ASSERT_EQ(open_by(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_OK);
   EXPECT_EQ(read_file(board_port_ / "latency_timer"), "1\n");
 
   // The handle reaches the port behind the node: what the peer sends arrives.
@@ -126,7 +125,7 @@ TEST_F(OpenByName, OpensTheMatchingPortAndLowersItsLatencyTimer) {
 
 TEST_F(OpenByName, LatencyTimerIsSetToWhatTheHostAsksWithinD2xxRange) {
   FT_HANDLE handle = nullptr;
-  ASSERT_EQ(openBy(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_OK);
+  ASSERT_EQ(open_by(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_OK);
   for (const uint8_t ms : {uint8_t{2}, uint8_t{16}, uint8_t{255}}) {
     SCOPED_TRACE(std::to_string(ms) + " ms");
     EXPECT_EQ(FT_SetLatencyTimer(handle, ms), FT_OK);
@@ -158,7 +157,7 @@ TEST_F(OpenByName, RefusesWhatFindsNoneOrSeveralPorts) {
   for (const Case& c : cases) {
     SCOPED_TRACE("flags " + std::to_string(c.flags) + " \"" + c.name + "\"");
     FT_HANDLE handle = nullptr;
-    EXPECT_EQ(openBy(c.flags, c.name, &handle), c.status);
+    EXPECT_EQ(open_by(c.flags, c.name, &handle), c.status);
     EXPECT_EQ(handle, nullptr);
   }
 }
@@ -169,7 +168,7 @@ TEST_F(OpenByName, SeveralBoardsAreListedWithTheirSerialNumbersWithoutTheDebugVa
   ScopedEnv no_debug("TARVIK_D2XX_DEBUG", std::nullopt);
   FT_HANDLE handle = nullptr;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(openBy(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_INVALID_PARAMETER);
+  EXPECT_EQ(open_by(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_INVALID_PARAMETER);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(handle, nullptr);
   const std::string dev = sysfs_.dev_root();
@@ -181,12 +180,13 @@ TEST_F(OpenByName, PortNamedInTheEnvironmentIsOpenedWithoutSearching) {
   FT_HANDLE handle = nullptr;
   {
     ScopedEnv port("TARVIK_D2XX_PORT", peer_.port_path());
-    ASSERT_EQ(openBy(FT_OPEN_BY_DESCRIPTION, "No Such Board", &handle), FT_OK);
+    ASSERT_EQ(open_by(FT_OPEN_BY_DESCRIPTION, "No Such Board", &handle), FT_OK);
   }
   EXPECT_EQ(FT_Close(handle), FT_OK);
 
   ScopedEnv missing("TARVIK_D2XX_PORT", sysfs_.dev_root() + "/ttyUSB99");
-  EXPECT_EQ(openBy(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(open_by(FT_OPEN_BY_DESCRIPTION, "TarvikDevice", &handle), FT_DEVICE_NOT_FOUND);
 }
 
 }  // namespace
+}  // namespace tarvik::test

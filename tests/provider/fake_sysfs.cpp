@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace provider_test {
+namespace tarvik::test {
 
 void write_file(const fs::path& file, const std::string& content) {
   fs::create_directories(file.parent_path());
@@ -115,4 +115,4 @@ void FakeSysfs::add_device_node(const std::string& tty_name, const std::string& 
   link_to(tty, by_number / number);
 }
 
-}  // namespace provider_test
+}  // namespace tarvik::test

@@ -3,12 +3,13 @@
 // A ttyUSB port has ftdi_sio's layout: the USB device (idVendor, product, serial, bNumInterfaces),
 // its interface (bInterfaceNumber), the usb-serial port directory (latency_timer at 16 ms,
 // port_number) and the tty under it (dev); each with its subsystem and driver links.
-#pragma once
+#ifndef TARVIK_TESTS_PROVIDER_FAKE_SYSFS_H
+#define TARVIK_TESTS_PROVIDER_FAKE_SYSFS_H
 
 #include <filesystem>
 #include <string>
 
-namespace provider_test {
+namespace tarvik::test {
 
 struct FakeUsbDevice {
   std::string bus_path;  // "1-2": the device's directory name
@@ -43,4 +44,6 @@ class FakeSysfs {
 void write_file(const std::filesystem::path& file, const std::string& content);
 std::string read_file(const std::filesystem::path& file);
 
-}  // namespace provider_test
+}  // namespace tarvik::test
+
+#endif

@@ -13,8 +13,7 @@
 #include "pty_peer.h"
 #include "termios2_line.h"
 
-using namespace provider_test;
-
+namespace tarvik::test {
 namespace {
 
 class LineSettings : public ::testing::Test {
@@ -178,3 +177,4 @@ TEST(BaudTolerance, DriverMayRoundByThreePercentAtMost) {
 }
 
 }  // namespace
+}  // namespace tarvik::test

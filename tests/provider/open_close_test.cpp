@@ -11,8 +11,7 @@
 #include "d2xx_api.h"
 #include "pty_peer.h"
 
-using namespace provider_test;
-
+namespace tarvik::test {
 namespace {
 
 TEST(LibraryVersion, Is3_02_00AndAboveWhatTheLibraryNeeds) {
@@ -131,3 +130,4 @@ TEST(InvalidHandles, AStaleHandleDoesNotReachTheNextPortInItsSlot) {
 }
 
 }  // namespace
+}  // namespace tarvik::test

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-namespace provider_test {
+namespace tarvik::test {
 
 ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
   if (const char* old = getenv(name)) saved_ = old;
@@ -88,4 +88,4 @@ int64_t elapsed_ms_since(int64_t start_ns) {
   return (now_ns() - start_ns) / 1'000'000;
 }
 
-}  // namespace provider_test
+}  // namespace tarvik::test

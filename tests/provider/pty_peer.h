@@ -1,5 +1,6 @@
 // The far end of a pseudo-terminal, standing in for the board, and the provider opened on its near end.
-#pragma once
+#ifndef TARVIK_TESTS_PROVIDER_PTY_PEER_H
+#define TARVIK_TESTS_PROVIDER_PTY_PEER_H
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +9,7 @@
 
 #include "d2xx_api.h"
 
-namespace provider_test {
+namespace tarvik::test {
 
 // Sets or clears an environment variable for the life of the object, then puts it back.
 class ScopedEnv {
@@ -66,4 +67,6 @@ class OpenedPort {
 int64_t elapsed_ms_since(int64_t start_ns);
 int64_t now_ns();
 
-}  // namespace provider_test
+}  // namespace tarvik::test
+
+#endif

@@ -9,8 +9,7 @@
 #include "d2xx_api.h"
 #include "pty_peer.h"
 
-using namespace provider_test;
-
+namespace tarvik::test {
 namespace {
 
 class Purge : public ::testing::Test {
@@ -137,3 +136,4 @@ TEST_F(Unplug, ReadWaitingForABoardEndsWhenItGoes) {
 }
 
 }  // namespace
+}  // namespace tarvik::test

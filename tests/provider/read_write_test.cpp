@@ -14,9 +14,9 @@
 #include "d2xx_api.h"
 #include "pty_peer.h"
 
-using namespace provider_test;
 using namespace std::chrono_literals;
 
+namespace tarvik::test {
 namespace {
 
 // Windows around the 750 ms time-out, wide enough for a loaded machine. A per-byte (VTIME-like)
@@ -217,3 +217,4 @@ TEST_F(ReadWrite, NullCountsAreRefused) {
 }
 
 }  // namespace
+}  // namespace tarvik::test

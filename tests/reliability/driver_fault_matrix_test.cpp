@@ -12,12 +12,12 @@
 #include "fake_driver.h"
 #include "tarvik_int.h"
 
-namespace reliability {
+namespace tarvik::test::reliability {
 namespace {
 
-using tarvik_test::ArgumentBlock;
-using tarvik_test::BoardCommand;
-using tarvik_test::boardCommands;
+using tarvik::test::ArgumentBlock;
+using tarvik::test::board_commands;
+using tarvik::test::BoardCommand;
 
 constexpr uint32_t kSetUpCalls[] = {FAKE_D2XX_SET_BAUD_RATE, FAKE_D2XX_SET_TIMEOUTS, FAKE_D2XX_SET_DATA_CHARACTERISTICS,
                                     FAKE_D2XX_SET_FLOW_CONTROL, FAKE_D2XX_SET_RTS};
@@ -27,44 +27,44 @@ const std::vector<uint32_t> kOpenSequence = {
     FAKE_D2XX_SET_FLOW_CONTROL,    FAKE_D2XX_SET_RTS,      FAKE_D2XX_SET_LATENCY_TIMER};
 const std::string kVersionLine = "D2xx Dll Version = 0x00030118 - 03.01.18";
 
-std::string signedText(uint32_t status) {
+std::string signed_text(uint32_t status) {
   return std::to_string(static_cast<int32_t>(status));
 }
 
 class OpenFaults : public FakeDriverTest {
  protected:
-  void TearDown() override { releaseBridge(); }
+  void TearDown() override { release_bridge(); }
 
   // After any failed open, a healthy one works and its handle drives a command.
-  void expectRecovery() {
-    releaseBridge();
+  void expect_recovery() {
+    release_bridge();
     fake_d2xx_clear_log();
     WD_HANDLE handle = nullptr;
     ASSERT_EQ(WD_Open(&handle), WD_OK);
-    expectHealthyCommand(handle);
+    expect_healthy_command(handle);
     EXPECT_EQ(WD_Close(handle), WD_OK);
   }
 };
 
 TEST_F(OpenFaults, VersionQueryFailureGivesNoDriverAndStopsThere) {
-  for (uint32_t failure : driverFailures()) {
+  for (uint32_t failure : driver_failures()) {
     SCOPED_TRACE("FT_GetLibraryVersion returns " + std::to_string(failure));
     fake_d2xx_reset();
     fake_d2xx_fail_next(FAKE_D2XX_GET_LIBRARY_VERSION, failure);
     WD_HANDLE handle = reinterpret_cast<WD_HANDLE>(0x5A5A);
     EXPECT_EQ(WD_Open(&handle), WD_ERR_NO_DRIVER);
     EXPECT_EQ(handle, reinterpret_cast<WD_HANDLE>(0x5A5A));
-    EXPECT_EQ(describe(loggedCalls()), "FT_GetLibraryVersion");
+    EXPECT_EQ(describe(logged_calls()), "FT_GetLibraryVersion");
     const Texts t = texts();
     EXPECT_EQ(t.error, "FATAL - No comm with FTD2xx.dll!");
     EXPECT_EQ(t.info, "");
     EXPECT_EQ(WD_Close(handle), WD_ERR_BAD_HANDLE);
-    expectRecovery();
+    expect_recovery();
   }
 }
 
 TEST_F(OpenFaults, OpenFailureGivesNotFoundForStatusTwoAndOpenFailedOtherwise) {
-  for (uint32_t failure : driverFailures()) {
+  for (uint32_t failure : driver_failures()) {
     SCOPED_TRACE("FT_OpenEx returns " + std::to_string(failure));
     fake_d2xx_reset();
     fake_d2xx_fail_next(FAKE_D2XX_OPEN_EX, failure);
@@ -80,26 +80,26 @@ TEST_F(OpenFaults, OpenFailureGivesNotFoundForStatusTwoAndOpenFailedOtherwise) {
     }
     EXPECT_EQ(t.info, kVersionLine);
     EXPECT_EQ(handle, reinterpret_cast<WD_HANDLE>(0x5A5A));
-    EXPECT_EQ(describe(loggedCalls()), "FT_GetLibraryVersion FT_OpenEx");
-    const BoardCommand& command = tarvik_test::boardCommand("WD_GetTempTickle");
+    EXPECT_EQ(describe(logged_calls()), "FT_GetLibraryVersion FT_OpenEx");
+    const BoardCommand& command = tarvik::test::board_command("WD_GetTempTickle");
     ArgumentBlock out(0xA5);
-    EXPECT_EQ(command.call(nullptr, out.pointersFor(command).data()), WD_ERR_BAD_HANDLE);
-    expectRecovery();
+    EXPECT_EQ(command.call(nullptr, out.pointers_for(command).data()), WD_ERR_BAD_HANDLE);
+    expect_recovery();
   }
 }
 
 TEST_F(OpenFaults, FailedPurgeAtOpenIsIgnored) {
-  for (uint32_t failure : driverFailures()) {
+  for (uint32_t failure : driver_failures()) {
     SCOPED_TRACE("FT_Purge returns " + std::to_string(failure));
     fake_d2xx_reset();
     fake_d2xx_fail_next(FAKE_D2XX_PURGE, failure);
     WD_HANDLE handle = nullptr;
     EXPECT_EQ(WD_Open(&handle), WD_OK);
-    EXPECT_EQ(loggedCalls(), kOpenSequence);
+    EXPECT_EQ(logged_calls(), kOpenSequence);
     const Texts t = texts();
     EXPECT_EQ(t.error, "");
     EXPECT_EQ(t.info, kVersionLine);
-    expectHealthyCommand(handle);
+    expect_healthy_command(handle);
     EXPECT_EQ(WD_Close(handle), WD_OK);
   }
 }
@@ -107,22 +107,22 @@ TEST_F(OpenFaults, FailedPurgeAtOpenIsIgnored) {
 // Each of the five set-up calls fails alone: status 6, all five made, the handle is out and
 // works for commands and for the close.
 TEST_F(OpenFaults, AnyLineSetUpFailureGivesCommInitWithTheHandleOut) {
-  for (uint32_t setUpCall : kSetUpCalls) {
-    for (uint32_t failure : driverFailures()) {
-      SCOPED_TRACE(std::string(fake_d2xx_call_name(setUpCall)) + " returns " + std::to_string(failure));
+  for (uint32_t set_up_call : kSetUpCalls) {
+    for (uint32_t failure : driver_failures()) {
+      SCOPED_TRACE(std::string(fake_d2xx_call_name(set_up_call)) + " returns " + std::to_string(failure));
       fake_d2xx_reset();
-      fake_d2xx_fail_next(setUpCall, failure);
+      fake_d2xx_fail_next(set_up_call, failure);
       WD_HANDLE handle = nullptr;
       EXPECT_EQ(WD_Open(&handle), WD_ERR_COMM_INIT);
       EXPECT_NE(handle, nullptr);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(handle), fake_d2xx_open_handle());
-      EXPECT_EQ(loggedCalls(), kOpenSequence);
+      EXPECT_EQ(logged_calls(), kOpenSequence);
       const Texts t = texts();
       EXPECT_EQ(t.error, "FATAL - failed on Comm Parameter Init");
       EXPECT_EQ(t.info, kVersionLine);
-      expectHealthyCommand(handle);
+      expect_healthy_command(handle);
       EXPECT_EQ(WD_Close(handle), WD_OK);
-      expectRecovery();
+      expect_recovery();
     }
   }
 }
@@ -131,14 +131,14 @@ TEST_F(OpenFaults, AnyLineSetUpFailureGivesCommInitWithTheHandleOut) {
 // does not stop the new open.
 TEST_F(OpenFaults, FailuresClosingTheOldConnectionOnReopenAreIgnored) {
   for (uint32_t call : {FAKE_D2XX_CLR_RTS, FAKE_D2XX_CLOSE}) {
-    for (uint32_t failure : driverFailures()) {
+    for (uint32_t failure : driver_failures()) {
       SCOPED_TRACE(std::string(fake_d2xx_call_name(call)) + " returns " + std::to_string(failure));
       fake_d2xx_reset();
-      WD_HANDLE old = openHealthy();
+      WD_HANDLE old = open_healthy();
       fake_d2xx_fail_next(call, failure);
       WD_HANDLE handle = nullptr;
       const WD_STATUS status = WD_Open(&handle);
-      const std::vector<uint32_t> calls = loggedCalls();
+      const std::vector<uint32_t> calls = logged_calls();
       std::vector<uint32_t> expected = {FAKE_D2XX_CLR_RTS, FAKE_D2XX_CLOSE};
       expected.insert(expected.end(), kOpenSequence.begin(), kOpenSequence.end());
       if (call == FAKE_D2XX_CLOSE) {
@@ -149,42 +149,42 @@ TEST_F(OpenFaults, FailuresClosingTheOldConnectionOnReopenAreIgnored) {
         EXPECT_EQ(status, WD_OK);
       }
       EXPECT_EQ(describe(calls), describe(expected));
-      if (status == WD_OK) expectHealthyCommand(handle);
+      if (status == WD_OK) expect_healthy_command(handle);
       if (handle != old) {
         EXPECT_EQ(WD_Close(old), WD_ERR_BAD_HANDLE);
       }
-      expectRecovery();
+      expect_recovery();
     }
   }
 }
 
 class CloseFaults : public FakeDriverTest {
  protected:
-  void TearDown() override { releaseBridge(); }
+  void TearDown() override { release_bridge(); }
 };
 
 TEST_F(CloseFaults, FailedClearRtsIsIgnored) {
-  for (uint32_t failure : driverFailures()) {
+  for (uint32_t failure : driver_failures()) {
     SCOPED_TRACE("FT_ClrRts returns " + std::to_string(failure));
     fake_d2xx_reset();
-    WD_HANDLE handle = openHealthy();
+    WD_HANDLE handle = open_healthy();
     fake_d2xx_fail_next(FAKE_D2XX_CLR_RTS, failure);
     EXPECT_EQ(WD_Close(handle), WD_OK);
-    EXPECT_EQ(describe(loggedCalls()), "FT_ClrRts FT_Close");
+    EXPECT_EQ(describe(logged_calls()), "FT_ClrRts FT_Close");
     EXPECT_EQ(fake_d2xx_open_handle(), 0u);
   }
 }
 
 // A failed close gives -1 and leaves the texts alone; the connection counts as closed.
 TEST_F(CloseFaults, FailedCloseGivesMinusOneAndTheHandleIsGone) {
-  for (uint32_t failure : driverFailures()) {
+  for (uint32_t failure : driver_failures()) {
     SCOPED_TRACE("FT_Close returns " + std::to_string(failure));
     fake_d2xx_reset();
-    WD_HANDLE handle = openHealthy();
+    WD_HANDLE handle = open_healthy();
     fake_d2xx_fail_next(FAKE_D2XX_READ, FT_IO_ERROR);
-    const BoardCommand& command = tarvik_test::boardCommand("WD_GetTempTickle");
+    const BoardCommand& command = tarvik::test::board_command("WD_GetTempTickle");
     ArgumentBlock out(0xA5);
-    ASSERT_EQ(command.call(handle, out.pointersFor(command).data()), WD_ERR_READ);
+    ASSERT_EQ(command.call(handle, out.pointers_for(command).data()), WD_ERR_READ);
     const Texts before = texts();
 
     fake_d2xx_fail_next(FAKE_D2XX_CLOSE, failure);
@@ -195,12 +195,12 @@ TEST_F(CloseFaults, FailedCloseGivesMinusOneAndTheHandleIsGone) {
 
     fake_d2xx_clear_log();
     EXPECT_EQ(WD_Close(handle), WD_ERR_BAD_HANDLE);
-    EXPECT_EQ(command.call(handle, out.pointersFor(command).data()), WD_ERR_BAD_HANDLE);
+    EXPECT_EQ(command.call(handle, out.pointers_for(command).data()), WD_ERR_BAD_HANDLE);
     EXPECT_EQ(fake_d2xx_call_count(), 0u) << "a closed connection reached the driver";
 
-    releaseBridge();
-    WD_HANDLE again = openHealthy();
-    expectHealthyCommand(again);
+    release_bridge();
+    WD_HANDLE again = open_healthy();
+    expect_healthy_command(again);
     EXPECT_EQ(WD_Close(again), WD_OK);
   }
 }
@@ -210,61 +210,61 @@ class ExchangeFaults : public FakeDriverTest, public ::testing::WithParamInterfa
 
 TEST_P(ExchangeFaults, FailedPurgeIsIgnored) {
   const BoardCommand& command = GetParam();
-  for (uint32_t failure : driverFailures()) {
+  for (uint32_t failure : driver_failures()) {
     SCOPED_TRACE("FT_Purge returns " + std::to_string(failure));
     fake_d2xx_reset();
-    WD_HANDLE handle = openHealthy();
+    WD_HANDLE handle = open_healthy();
     fake_d2xx_fail_next(FAKE_D2XX_PURGE, failure);
-    queueReply(validReply(command.replyLength));
+    queue_reply(valid_reply(command.reply_length));
     ArgumentBlock out(0xA5);
-    EXPECT_EQ(command.call(handle, out.pointersFor(command).data()), WD_OK);
-    EXPECT_EQ(describe(loggedCalls()), "FT_Purge FT_Write FT_Read");
+    EXPECT_EQ(command.call(handle, out.pointers_for(command).data()), WD_OK);
+    EXPECT_EQ(describe(logged_calls()), "FT_Purge FT_Write FT_Read");
   }
 }
 
 TEST_P(ExchangeFaults, FailedWriteGivesWriteFailAndNoRead) {
   const BoardCommand& command = GetParam();
-  for (uint32_t failure : driverFailures()) {
+  for (uint32_t failure : driver_failures()) {
     SCOPED_TRACE("FT_Write returns " + std::to_string(failure));
     fake_d2xx_reset();
-    WD_HANDLE handle = openHealthy();
+    WD_HANDLE handle = open_healthy();
     fake_d2xx_fail_next(FAKE_D2XX_WRITE, failure);
     ArgumentBlock out(0xA5);
     const ArgumentBlock before = out;
-    EXPECT_EQ(command.call(handle, out.pointersFor(command).data()), WD_ERR_WRITE);
+    EXPECT_EQ(command.call(handle, out.pointers_for(command).data()), WD_ERR_WRITE);
     EXPECT_TRUE(out == before) << "an output was written";
-    EXPECT_EQ(describe(loggedCalls()), "FT_Purge FT_Write");
+    EXPECT_EQ(describe(logged_calls()), "FT_Purge FT_Write");
     const Texts t = texts();
-    EXPECT_EQ(t.error, "WD Write Fail - Extended FT Code = " + signedText(failure));
+    EXPECT_EQ(t.error, "WD Write Fail - Extended FT Code = " + signed_text(failure));
     EXPECT_EQ(t.info, "");
-    expectHealthyCommand(handle);
+    expect_healthy_command(handle);
   }
 }
 
 TEST_P(ExchangeFaults, FailedReadGivesReadFailWithTheDriverStatus) {
   const BoardCommand& command = GetParam();
-  for (uint32_t failure : driverFailures()) {
+  for (uint32_t failure : driver_failures()) {
     SCOPED_TRACE("FT_Read returns " + std::to_string(failure));
     fake_d2xx_reset();
-    WD_HANDLE handle = openHealthy();
+    WD_HANDLE handle = open_healthy();
     // A full, valid reply is waiting: the failed read must not take it.
-    queueReply(validReply(command.replyLength));
+    queue_reply(valid_reply(command.reply_length));
     fake_d2xx_fail_next(FAKE_D2XX_READ, failure);
     ArgumentBlock out(0xA5);
     const ArgumentBlock before = out;
-    EXPECT_EQ(command.call(handle, out.pointersFor(command).data()), WD_ERR_READ);
+    EXPECT_EQ(command.call(handle, out.pointers_for(command).data()), WD_ERR_READ);
     EXPECT_TRUE(out == before) << "an output was written";
-    EXPECT_EQ(describe(loggedCalls()), "FT_Purge FT_Write FT_Read");
+    EXPECT_EQ(describe(logged_calls()), "FT_Purge FT_Write FT_Read");
     const Texts t = texts();
-    EXPECT_EQ(t.error, "WD Read Fail - Extended FT Code = " + signedText(failure));
+    EXPECT_EQ(t.error, "WD Read Fail - Extended FT Code = " + signed_text(failure));
     EXPECT_EQ(t.info, "");
     // The reply that stayed queued is dropped by the next exchange's purge.
-    expectHealthyCommand(handle);
+    expect_healthy_command(handle);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBoardCommand, ExchangeFaults, ::testing::ValuesIn(boardCommands()),
+INSTANTIATE_TEST_SUITE_P(EveryBoardCommand, ExchangeFaults, ::testing::ValuesIn(board_commands()),
                          [](const auto& row) { return std::string(row.param.name).substr(3); });
 
 }  // namespace
-}  // namespace reliability
+}  // namespace tarvik::test::reliability

@@ -15,36 +15,36 @@
 #include "support/library_fixture.h"
 #include "tarvik_int.h"
 
-namespace reliability {
+namespace tarvik::test::reliability {
 
-using tarvik_test::injectReceived;
-using tarvik_test::queueReply;
-using tarvik_test::reseal;
-using tarvik_test::Texts;
-using tarvik_test::texts;
+using tarvik::test::inject_received;
+using tarvik::test::queue_reply;
+using tarvik::test::reseal;
+using tarvik::test::Texts;
+using tarvik::test::texts;
 
 // A valid reply of R + 3 bytes: bytes 0 and 1, status byte 0x00, every data byte `dataFill`,
 // checksum.
-tarvik_test::Bytes validReply(uint8_t replyLength, uint8_t dataFill = 0x01);
+tarvik::test::Bytes valid_reply(uint8_t reply_length, uint8_t data_fill = 0x01);
 
 // Every failure status a driver can return: the D2XX codes 1 to 18, and values beyond them,
 // one of which reads as negative when formatted signed.
-std::vector<uint32_t> driverFailures();
+std::vector<uint32_t> driver_failures();
 
 // The calls in the fake's log, in order, and their names as one line.
-std::vector<uint32_t> loggedCalls();
+std::vector<uint32_t> logged_calls();
 std::string describe(const std::vector<uint32_t>& calls);
 
-class FakeDriverTest : public tarvik_test::ClosedLibraryTest {
+class FakeDriverTest : public tarvik::test::ClosedLibraryTest {
  protected:
   // Opens with a healthy driver and empties the log; fails the test if that does not work.
-  WD_HANDLE openHealthy();
+  WD_HANDLE open_healthy();
   // Lets the fake's bridge go whatever the library did, as unplugging the board would.
-  void releaseBridge();
+  void release_bridge();
   // A board command with a valid reply succeeds: the library has recovered.
-  void expectHealthyCommand(WD_HANDLE handle);
+  void expect_healthy_command(WD_HANDLE handle);
 };
 
-}  // namespace reliability
+}  // namespace tarvik::test::reliability
 
 #endif

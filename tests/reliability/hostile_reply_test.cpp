@@ -14,32 +14,32 @@
 #include "fake_driver.h"
 #include "tarvik_int.h"
 
-namespace reliability {
+namespace tarvik::test::reliability {
 namespace {
 
-using tarvik_test::ArgumentBlock;
-using tarvik_test::BoardCommand;
-using tarvik_test::boardCommands;
+using tarvik::test::ArgumentBlock;
+using tarvik::test::board_commands;
+using tarvik::test::BoardCommand;
 
 class HostileReplies : public FakeDriverTest, public ::testing::WithParamInterface<BoardCommand> {
  protected:
-  uint32_t expected() const { return GetParam().replyLength + 3u; }
+  uint32_t expected() const { return GetParam().reply_length + 3u; }
 
   // Opens afresh, queues `reply`, lets `arrange` bend the driver, then runs the command.
   WD_STATUS run(const std::vector<uint8_t>& reply, const std::function<void()>& arrange = {}) {
     fake_d2xx_reset();
-    handle_ = openHealthy();
-    queueReply(reply);
+    handle_ = open_healthy();
+    queue_reply(reply);
     if (arrange) arrange();
-    return runQueued();
+    return run_queued();
   }
 
   // Runs the command against whatever the fake was told to answer. On failure every output
   // byte must hold its canary.
-  WD_STATUS runQueued() {
+  WD_STATUS run_queued() {
     ArgumentBlock out(0xA5);
     const ArgumentBlock before = out;
-    const WD_STATUS status = GetParam().call(handle_, out.pointersFor(GetParam()).data());
+    const WD_STATUS status = GetParam().call(handle_, out.pointers_for(GetParam()).data());
     if (status != WD_OK) {
       EXPECT_TRUE(out == before) << "an output was written on status " << status;
     }
@@ -48,14 +48,14 @@ class HostileReplies : public FakeDriverTest, public ::testing::WithParamInterfa
     return status;
   }
 
-  void expectCountFail(uint32_t received) {
+  void expect_count_fail(uint32_t received) {
     EXPECT_EQ(texts_.error, "WD Read Count Fail - RxCount = " + std::to_string(static_cast<int32_t>(received)));
     EXPECT_EQ(texts_.info, "Bytes read should be = " + std::to_string(expected()));
   }
 
-  void expectRecovered() {
+  void expect_recovered() {
     fake_d2xx_set_read_chunk(0);
-    expectHealthyCommand(handle_);
+    expect_healthy_command(handle_);
   }
 
   WD_HANDLE handle_ = nullptr;
@@ -65,7 +65,7 @@ class HostileReplies : public FakeDriverTest, public ::testing::WithParamInterfa
 // Too short: a wrong count. Longer: the first R + 3 bytes are the reply, the rest is left in
 // the driver and dropped by the next exchange's purge.
 TEST_P(HostileReplies, EveryReplyLength) {
-  const std::vector<uint8_t> full = validReply(GetParam().replyLength);
+  const std::vector<uint8_t> full = valid_reply(GetParam().reply_length);
   for (uint32_t length = 0; length <= expected() + 4; ++length) {
     SCOPED_TRACE("reply of " + std::to_string(length) + " bytes");
     std::vector<uint8_t> reply = full;
@@ -75,20 +75,20 @@ TEST_P(HostileReplies, EveryReplyLength) {
       EXPECT_EQ(status, WD_OK);
     } else {
       EXPECT_EQ(status, WD_ERR_READ);
-      expectCountFail(length);
+      expect_count_fail(length);
     }
-    expectRecovered();
+    expect_recovered();
   }
 }
 
 TEST_P(HostileReplies, EveryStatusByteAtFullLengthAndAtThreeBytes) {
   for (uint32_t value = 0; value <= 0xFF; ++value) {
     SCOPED_TRACE("status byte " + std::to_string(value));
-    std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+    std::vector<uint8_t> reply = valid_reply(GetParam().reply_length);
     reply[2] = static_cast<uint8_t>(value);
     reseal(reply);
     const WD_STATUS full = run(reply);
-    const Texts fullTexts = texts_;
+    const Texts full_texts = texts_;
     reply.resize(3);
     const WD_STATUS cut = run(reply);
     if (value == 0xF0 || value == 0xF1) {
@@ -96,8 +96,8 @@ TEST_P(HostileReplies, EveryStatusByteAtFullLengthAndAtThreeBytes) {
       const char* text =
           value == 0xF0 ? "WD board says our CSum was Invalid" : "Invalid command - WD may need newer firmware";
       EXPECT_EQ(full, board);
-      EXPECT_EQ(fullTexts.error, text);
-      EXPECT_EQ(fullTexts.info, "");
+      EXPECT_EQ(full_texts.error, text);
+      EXPECT_EQ(full_texts.info, "");
       if (expected() > 3) {
         EXPECT_EQ(cut, board);
         EXPECT_EQ(texts_.error, text);
@@ -106,33 +106,33 @@ TEST_P(HostileReplies, EveryStatusByteAtFullLengthAndAtThreeBytes) {
       EXPECT_EQ(full, WD_OK);
       if (expected() > 3) {
         EXPECT_EQ(cut, WD_ERR_READ);
-        expectCountFail(3);
+        expect_count_fail(3);
       }
     }
-    expectRecovered();
+    expect_recovered();
   }
 }
 
 // A board error reply is recognised without its checksum; everything else needs it right.
 TEST_P(HostileReplies, ChecksumOffByOneEitherWay) {
   for (int delta : {-1, +1}) {
-    for (uint32_t statusByte : {0x00u, 0x7Fu, 0xF0u, 0xF1u, 0xFFu}) {
-      SCOPED_TRACE("status byte " + std::to_string(statusByte) + ", checksum " + std::to_string(delta));
-      std::vector<uint8_t> reply = validReply(GetParam().replyLength);
-      reply[2] = static_cast<uint8_t>(statusByte);
+    for (uint32_t status_byte : {0x00u, 0x7Fu, 0xF0u, 0xF1u, 0xFFu}) {
+      SCOPED_TRACE("status byte " + std::to_string(status_byte) + ", checksum " + std::to_string(delta));
+      std::vector<uint8_t> reply = valid_reply(GetParam().reply_length);
+      reply[2] = static_cast<uint8_t>(status_byte);
       reseal(reply);
       reply.back() = static_cast<uint8_t>(reply.back() + delta);
       const WD_STATUS status = run(reply);
-      if (statusByte == 0xF0) {
+      if (status_byte == 0xF0) {
         EXPECT_EQ(status, WD_ERR_REQUEST_CHECKSUM);
-      } else if (statusByte == 0xF1) {
+      } else if (status_byte == 0xF1) {
         EXPECT_EQ(status, WD_ERR_BAD_COMMAND);
       } else {
         EXPECT_EQ(status, WD_ERR_REPLY_CHECKSUM);
         EXPECT_EQ(texts_.error, "** ERROR ** in TarvikBuffTxRX() - CheckSum Error\n");
         EXPECT_EQ(texts_.info, "");
       }
-      expectRecovered();
+      expect_recovered();
     }
   }
 }
@@ -141,14 +141,14 @@ TEST_P(HostileReplies, ChecksumOffByOneEitherWay) {
 TEST_P(HostileReplies, FirstTwoBytesCountOnlyThroughTheChecksum) {
   for (uint32_t value : {0x00u, 0x55u, 0xFFu}) {
     SCOPED_TRACE("bytes 0 and 1 = " + std::to_string(value));
-    std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+    std::vector<uint8_t> reply = valid_reply(GetParam().reply_length);
     reply[0] = reply[1] = static_cast<uint8_t>(value);
     reseal(reply);
     EXPECT_EQ(run(reply), WD_OK);
-    std::vector<uint8_t> unsealed = validReply(GetParam().replyLength);
+    std::vector<uint8_t> unsealed = valid_reply(GetParam().reply_length);
     unsealed[1] = static_cast<uint8_t>(unsealed[1] + 1);
     EXPECT_EQ(run(unsealed), WD_ERR_REPLY_CHECKSUM);
-    expectRecovered();
+    expect_recovered();
   }
 }
 
@@ -157,66 +157,66 @@ TEST_P(HostileReplies, FirstTwoBytesCountOnlyThroughTheChecksum) {
 TEST_P(HostileReplies, ReplySplitAcrossReads) {
   for (uint32_t chunk = 1; chunk < expected(); ++chunk) {
     SCOPED_TRACE("reads of at most " + std::to_string(chunk) + " bytes");
-    EXPECT_EQ(run(validReply(GetParam().replyLength), [chunk] { fake_d2xx_set_read_chunk(chunk); }), WD_ERR_READ);
-    expectCountFail(chunk);
+    EXPECT_EQ(run(valid_reply(GetParam().reply_length), [chunk] { fake_d2xx_set_read_chunk(chunk); }), WD_ERR_READ);
+    expect_count_fail(chunk);
     EXPECT_EQ(fake_d2xx_received_pending(), expected() - chunk);
-    expectRecovered();
+    expect_recovered();
   }
 }
 
 // A late tail of the previous reply must not be taken for the next one.
 TEST_P(HostileReplies, LateBytesBeforeTheRequestAreDropped) {
-  const std::vector<uint8_t> late = validReply(GetParam().replyLength, 0x77);
-  std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+  const std::vector<uint8_t> late = valid_reply(GetParam().reply_length, 0x77);
+  std::vector<uint8_t> reply = valid_reply(GetParam().reply_length);
   reply[2] = 0xF1;
   reseal(reply);
-  EXPECT_EQ(run(reply, [&late] { injectReceived(late); }), WD_ERR_BAD_COMMAND);
-  expectRecovered();
+  EXPECT_EQ(run(reply, [&late] { inject_received(late); }), WD_ERR_BAD_COMMAND);
+  expect_recovered();
 }
 
 // A driver whose count is not the bytes it gave: more than asked, fewer than copied, the full
 // count with nothing copied.
 TEST_P(HostileReplies, DriverCountDiffersFromTheBytesCopied) {
-  const std::vector<uint8_t> reply = validReply(GetParam().replyLength);
+  const std::vector<uint8_t> reply = valid_reply(GetParam().reply_length);
   for (uint32_t count : {expected() + 1, expected() + 100, 97u, 1000u, 0xFFFFFFFFu}) {
     SCOPED_TRACE("count " + std::to_string(count) + " for a full reply");
     EXPECT_EQ(run(reply, [count] { fake_d2xx_misreport_next_count(FAKE_D2XX_READ, count); }), WD_ERR_READ);
-    expectCountFail(count);
-    expectRecovered();
+    expect_count_fail(count);
+    expect_recovered();
   }
 
   // Bytes copied past the count were never received: byte 2 is not looked at below 3 bytes.
-  std::vector<uint8_t> boardError = validReply(GetParam().replyLength);
-  boardError[2] = 0xF0;
+  std::vector<uint8_t> board_error = valid_reply(GetParam().reply_length);
+  board_error[2] = 0xF0;
   for (uint32_t count : {0u, 1u, 2u}) {
     SCOPED_TRACE("count " + std::to_string(count) + " for a board error reply");
-    EXPECT_EQ(run(boardError, [count] { fake_d2xx_misreport_next_count(FAKE_D2XX_READ, count); }), WD_ERR_READ);
-    expectCountFail(count);
-    expectRecovered();
+    EXPECT_EQ(run(board_error, [count] { fake_d2xx_misreport_next_count(FAKE_D2XX_READ, count); }), WD_ERR_READ);
+    expect_count_fail(count);
+    expect_recovered();
   }
 
   // The full count with no byte copied: the zeroed reply buffer fails its checksum (no frame
   // of the command set is long enough for all-zero bytes to sum right).
   SCOPED_TRACE("full count with nothing copied");
   fake_d2xx_reset();
-  handle_ = openHealthy();
+  handle_ = open_healthy();
   fake_d2xx_misreport_next_count(FAKE_D2XX_READ, expected());
-  EXPECT_EQ(runQueued(), WD_ERR_REPLY_CHECKSUM);
-  expectRecovered();
+  EXPECT_EQ(run_queued(), WD_ERR_REPLY_CHECKSUM);
+  expect_recovered();
 }
 
 // The count the driver says it wrote is never looked at: a full reply still succeeds.
 TEST_P(HostileReplies, WrittenCountIsNotExamined) {
-  for (uint32_t count : {0u, 1u, GetParam().requestLength + 2u, 0xFFFFFFFFu}) {
+  for (uint32_t count : {0u, 1u, GetParam().request_length + 2u, 0xFFFFFFFFu}) {
     SCOPED_TRACE("write reports " + std::to_string(count) + " bytes");
     EXPECT_EQ(
-        run(validReply(GetParam().replyLength), [count] { fake_d2xx_misreport_next_count(FAKE_D2XX_WRITE, count); }),
+        run(valid_reply(GetParam().reply_length), [count] { fake_d2xx_misreport_next_count(FAKE_D2XX_WRITE, count); }),
         WD_OK);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBoardCommand, HostileReplies, ::testing::ValuesIn(boardCommands()),
+INSTANTIATE_TEST_SUITE_P(EveryBoardCommand, HostileReplies, ::testing::ValuesIn(board_commands()),
                          [](const auto& row) { return std::string(row.param.name).substr(3); });
 
 }  // namespace
-}  // namespace reliability
+}  // namespace tarvik::test::reliability

@@ -13,7 +13,7 @@
 
 #include "tarvik_int.h"
 
-namespace reliability {
+namespace tarvik::test::reliability {
 
 // All outputs of one call live here. Filled with a pattern before the call and compared after.
 struct OutputBlock {
@@ -29,21 +29,21 @@ struct OutputBlock {
 // survive a restart; the rest starts from the simulator's defaults each time.
 struct SimulatedBoard {
   // Kept in the state file.
-  uint8_t temperatureOffset = 0;
-  uint8_t relayPulse = 5;
-  std::array<uint8_t, 8> usbUserCode{'T', 'A', 'R', 'V', 'I', 'K', '0', '1'};
-  uint16_t udpPort = 5050;
-  std::array<uint8_t, 8> etherAllowed{};
-  std::array<std::array<uint8_t, 12>, 2> ipSets{{
+  uint8_t temperature_offset = 0;
+  uint8_t relay_pulse = 5;
+  std::array<uint8_t, 8> usb_user_code{'T', 'A', 'R', 'V', 'I', 'K', '0', '1'};
+  uint16_t udp_port = 5050;
+  std::array<uint8_t, 8> ether_allowed{};
+  std::array<std::array<uint8_t, 12>, 2> ip_sets{{
       {192, 168, 1, 50, 255, 255, 255, 0, 192, 168, 1, 1},
       {192, 168, 1, 10, 0, 0, 0, 0, 0, 0, 0, 0},
   }};
   // Lost at a restart.
-  uint16_t powerOnDelay1 = 10, powerOnDelay2 = 5;
-  uint16_t watchdogTimeout = 60, watchdogRearm = 30;
-  bool relayOn = false;
-  uint8_t buzzerMode = 2, buzzerOnTime = 0;
-  uint8_t usbSuspendMode = 0;
+  uint16_t power_on_delay1 = 10, power_on_delay2 = 5;
+  uint16_t watchdog_timeout = 60, watchdog_rearm = 30;
+  bool relay_on = false;
+  uint8_t buzzer_mode = 2, buzzer_on_time = 0;
+  uint8_t usb_suspend_mode = 0;
 
   void restart();
 };
@@ -59,8 +59,8 @@ struct SoakCall {
 };
 
 // A random board command with random arguments, worked out against the board's current state.
-SoakCall randomCall(std::mt19937& rng, const SimulatedBoard& board);
+SoakCall random_call(std::mt19937& rng, const SimulatedBoard& board);
 
-}  // namespace reliability
+}  // namespace tarvik::test::reliability
 
 #endif

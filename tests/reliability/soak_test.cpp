@@ -21,7 +21,7 @@
 #include "soak_board.h"
 #include "tarvik_int.h"
 
-namespace reliability {
+namespace tarvik::test::reliability {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -39,8 +39,8 @@ constexpr bool kSanitized = false;
 struct FaultMode {
   const char* name;
   WD_STATUS status;  // what a faulted request gives
-  bool boardActs;    // whether the board carries the request out all the same
-  uint32_t leastEvery, mostEvery;
+  bool board_acts;   // whether the board carries the request out all the same
+  uint32_t least_every, most_every;
 };
 
 // A silent board, a short reply and an unknown-command reply each cost the 750 ms read
@@ -54,14 +54,14 @@ constexpr FaultMode kModes[] = {
     {"silent", WD_ERR_READ, true, 120, 200},
 };
 
-long residentPages() {
+long resident_pages() {
   std::ifstream statm("/proc/self/statm");
   long size = 0, resident = 0;
   statm >> size >> resident;
   return resident;
 }
 
-int openDescriptors() {
+int open_descriptors() {
   int count = 0;
   if (DIR* dir = opendir("/proc/self/fd")) {
     while (readdir(dir) != nullptr) ++count;
@@ -70,7 +70,7 @@ int openDescriptors() {
   return count;
 }
 
-uint32_t fromEnvironment(const char* name, uint32_t fallback) {
+uint32_t from_environment(const char* name, uint32_t fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? static_cast<uint32_t>(std::strtoul(value, nullptr, 0)) : fallback;
 }
@@ -87,20 +87,20 @@ class Soak : public ::testing::Test {
   void SetUp() override {
     char dir[] = "/tmp/tarvik-soak-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    stateDir_ = dir;
+    state_dir_ = dir;
   }
   void TearDown() override {
-    std::remove((stateDir_ + "/board.json").c_str());
-    std::remove((stateDir_ + "/board.json.new").c_str());
-    rmdir(stateDir_.c_str());
+    std::remove((state_dir_ + "/board.json").c_str());
+    std::remove((state_dir_ + "/board.json.new").c_str());
+    rmdir(state_dir_.c_str());
   }
 
   // One simulator run with one fault mode: `commands` calls, each checked. Returns false at
   // the first wrong result.
   bool segment(std::mt19937& rng, const FaultMode& mode, uint32_t every, uint32_t commands) {
-    std::vector<std::string> options{"--state", stateDir_ + "/board.json", "--fault", mode.name};
+    std::vector<std::string> options{"--state", state_dir_ + "/board.json", "--fault", mode.name};
     if (every > 1) options.insert(options.end(), {"--fault-every", std::to_string(every)});
-    tarvik_test::SimProcess sim(options);
+    tarvik::test::SimProcess sim(options);
     board_.restart();
     setenv("TARVIK_D2XX_PORT", sim.path().c_str(), 1);
 
@@ -113,7 +113,7 @@ class Soak : public ::testing::Test {
         EXPECT_EQ(WD_Close(handle), WD_OK);
         EXPECT_EQ(WD_Open(&handle), WD_OK) << texts();
       }
-      const SoakCall call = randomCall(rng, board_);
+      const SoakCall call = random_call(rng, board_);
       const bool faulted = mode.status != WD_OK && request % every == 0;
       OutputBlock before;
       before.fill(static_cast<uint8_t>(rng()));
@@ -125,7 +125,7 @@ class Soak : public ::testing::Test {
         EXPECT_EQ(status, mode.status) << call.what << ", request " << request << ": " << texts();
         EXPECT_TRUE(out == before) << call.what << " wrote an output on status " << status;
         right = status == mode.status && out == before;
-        if (mode.boardActs) call.apply(board_);
+        if (mode.board_acts) call.apply(board_);
       } else {
         const bool accepted = call.accept(before, out);
         EXPECT_EQ(status, WD_OK) << call.what << ", request " << request << " (" << mode.name << "): " << texts();
@@ -138,39 +138,39 @@ class Soak : public ::testing::Test {
     return right;
   }
 
-  std::string stateDir_;
+  std::string state_dir_;
   SimulatedBoard board_;
   uint32_t calls_ = 0;
   uint32_t faulted_ = 0;
 };
 
 TEST_F(Soak, MixedCommandsUnderRandomFaultsStayRightAndLeakNothing) {
-  const uint32_t seed = fromEnvironment("TARVIK_SOAK_SEED", static_cast<uint32_t>(std::random_device{}()));
-  const uint32_t total = fromEnvironment("TARVIK_SOAK_COMMANDS", 3000);
+  const uint32_t seed = from_environment("TARVIK_SOAK_SEED", static_cast<uint32_t>(std::random_device{}()));
+  const uint32_t total = from_environment("TARVIK_SOAK_COMMANDS", 3000);
   std::printf("soak seed %u (TARVIK_SOAK_SEED repeats it), %u commands\n", seed, total);
   std::mt19937 rng(seed);
 
   // Warm up with a fault-free segment, so that the memory and descriptors the first calls
   // create for good (the C library's, the test framework's) are counted in the baseline.
   ASSERT_TRUE(segment(rng, kModes[0], 1, 100));
-  const long pages = residentPages();
-  const int descriptors = openDescriptors();
+  const long pages = resident_pages();
+  const int descriptors = open_descriptors();
 
   auto started = std::chrono::steady_clock::now();
   while (calls_ < total + 100) {
     const FaultMode& mode = kModes[std::uniform_int_distribution<std::size_t>(0, std::size(kModes) - 1)(rng)];
-    const uint32_t every = std::uniform_int_distribution<uint32_t>(mode.leastEvery, mode.mostEvery)(rng);
+    const uint32_t every = std::uniform_int_distribution<uint32_t>(mode.least_every, mode.most_every)(rng);
     const uint32_t commands = std::uniform_int_distribution<uint32_t>(150, 350)(rng);
     SCOPED_TRACE(std::string("fault ") + mode.name + " every " + std::to_string(every));
     std::printf("  %u commands, fault %s every %u\n", commands, mode.name, every);
     ASSERT_TRUE(segment(rng, mode, every, commands));
-    EXPECT_EQ(openDescriptors(), descriptors) << "descriptors grew after " << calls_ << " calls";
+    EXPECT_EQ(open_descriptors(), descriptors) << "descriptors grew after " << calls_ << " calls";
   }
-  const long grown = residentPages() - pages;
+  const long grown = resident_pages() - pages;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%u calls (%u of them faulted) in %.1f s, resident memory grew by %ld pages\n", calls_, faulted_, seconds,
               grown);
-  EXPECT_EQ(openDescriptors(), descriptors);
+  EXPECT_EQ(open_descriptors(), descriptors);
   // Some slack for the allocator's own bookkeeping; a leak per call would be far more. Under
   // AddressSanitizer freed memory is held back in quarantine, so memory grows by design there.
   if (!kSanitized) {
@@ -179,4 +179,4 @@ TEST_F(Soak, MixedCommandsUnderRandomFaultsStayRightAndLeakNothing) {
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace tarvik::test::reliability

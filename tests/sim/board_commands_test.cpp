@@ -10,30 +10,30 @@ namespace tarvik::sim {
 namespace {
 
 using test::parsed;
-using test::replyData;
+using test::reply_data;
 using test::request;
 
 class BoardTest : public ::testing::Test {
  protected:
-  Bytes send(const Bytes& codeAndParams) { return board.answer(parsed(request(codeAndParams))); }
+  Bytes send(const Bytes& code_and_params) { return board_.answer(parsed(request(code_and_params))); }
 
-  ManualClock clock;
-  Board board{clock, NvSettings{}};
+  ManualClock clock_;
+  Board board_{clock_, NvSettings{}};
 };
 
 TEST_F(BoardTest, EveryCommandAnswersWithItsReplyLengthAndAValidChecksum) {
-  for (const Command& command : commandTable()) {
+  for (const Command& command : command_table()) {
     // All-zero parameters (reads) and all-0xFF parameters (writes of extreme values).
     for (std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
       SCOPED_TRACE(testing::Message() << command.name << " with parameters " << int{fill});
-      Bytes codeAndParams(command.n, fill);
-      codeAndParams[0] = command.code;
-      Bytes reply = send(codeAndParams);
+      Bytes code_and_params(command.n, fill);
+      code_and_params[0] = command.code;
+      Bytes reply = send(code_and_params);
       ASSERT_EQ(reply.size(), command.r + 3u);
       EXPECT_EQ(reply[0], kStartByte);
       EXPECT_EQ(reply[1], command.r);
       EXPECT_EQ(reply[2], kStatusOk);
-      EXPECT_TRUE(hasValidChecksum(reply));
+      EXPECT_TRUE(has_valid_checksum(reply));
     }
   }
 }
@@ -55,7 +55,7 @@ TEST_F(BoardTest, RefusesBadChecksumsUnknownCodesAndWrongLengths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(board.answer(c.frame), makeErrorReply(c.status));
+    EXPECT_EQ(board_.answer(c.frame), make_error_reply(c.status));
   }
 }
 
@@ -64,23 +64,23 @@ TEST_F(BoardTest, AnswersEveryPossibleRequestWithAWellFormedReply) {
   std::uint8_t fill = 0;
   for (int code = 0; code <= 0xFF; ++code) {
     for (std::uint8_t n = 1; n <= kMaxRequestN; ++n) {
-      Bytes codeAndParams(n);
-      codeAndParams[0] = static_cast<std::uint8_t>(code);
-      for (std::size_t i = 1; i < n; ++i) codeAndParams[i] = fill += 37;
-      Bytes reply = send(codeAndParams);
-      const Command* command = findCommand(static_cast<std::uint8_t>(code));
+      Bytes code_and_params(n);
+      code_and_params[0] = static_cast<std::uint8_t>(code);
+      for (std::size_t i = 1; i < n; ++i) code_and_params[i] = fill += 37;
+      Bytes reply = send(code_and_params);
+      const Command* command = find_command(static_cast<std::uint8_t>(code));
       if (command != nullptr && command->n == n) {
         ASSERT_EQ(reply.size(), command->r + 3u) << code;
-        ASSERT_TRUE(hasValidChecksum(reply)) << code;
+        ASSERT_TRUE(has_valid_checksum(reply)) << code;
       } else {
-        ASSERT_EQ(reply, makeErrorReply(kStatusUnknownCommand)) << code << " " << int{n};
+        ASSERT_EQ(reply, make_error_reply(kStatusUnknownCommand)) << code << " " << int{n};
       }
     }
   }
 }
 
 TEST_F(BoardTest, DeviceInfoRecordHasItsFormatByteAndMacAddress) {
-  Bytes record = replyData(send({0x01}));
+  Bytes record = reply_data(send({0x01}));
   ASSERT_EQ(record.size(), 60u);
   EXPECT_EQ(record[0], 0x01);
   EXPECT_EQ(Bytes(record.begin() + 38, record.begin() + 44), Bytes(kMacAddress.begin(), kMacAddress.end()));
@@ -99,7 +99,7 @@ struct RoundTrip {
 
 const Bytes kZeros16(16, 0);
 
-Bytes ipRequest(std::uint8_t selector, Bytes addresses) {
+Bytes ip_request(std::uint8_t selector, Bytes addresses) {
   Bytes r{0x81, selector};
   addresses.resize(16, 0);
   r.insert(r.end(), addresses.begin(), addresses.end());
@@ -128,13 +128,13 @@ const RoundTrip kRoundTrips[] = {
      0,
      {0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00}},
     {"IP set 0",
-     ipRequest(0x00, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
-     ipRequest(0x80, {}),
+     ip_request(0x00, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+     ip_request(0x80, {}),
      16,
      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
     {"IP set 1",
-     ipRequest(0x01, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}),
-     ipRequest(0x81, {}),
+     ip_request(0x01, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}),
+     ip_request(0x81, {}),
      0,
      {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
     {"UDP port", {0x82, 0x01, 0x1F, 0x40}, {0x82, 0x00, 0x00, 0x00}, 0, {0x1F, 0x40}},
@@ -143,9 +143,9 @@ const RoundTrip kRoundTrips[] = {
 TEST_F(BoardTest, ReadsReturnWhatWasWritten) {
   for (const RoundTrip& rt : kRoundTrips) {
     SCOPED_TRACE(rt.what);
-    Board fresh(clock, NvSettings{});
+    Board fresh(clock_, NvSettings{});
     ASSERT_EQ(fresh.answer(parsed(request(rt.write)))[2], kStatusOk);
-    Bytes data = replyData(fresh.answer(parsed(request(rt.read))));
+    Bytes data = reply_data(fresh.answer(parsed(request(rt.read))));
     ASSERT_GE(data.size(), rt.offset + rt.expected.size());
     EXPECT_EQ(Bytes(data.begin() + static_cast<std::ptrdiff_t>(rt.offset),
                     data.begin() + static_cast<std::ptrdiff_t>(rt.offset + rt.expected.size())),
@@ -154,32 +154,32 @@ TEST_F(BoardTest, ReadsReturnWhatWasWritten) {
 }
 
 TEST_F(BoardTest, ReadsChangeNothing) {
-  const BoardState before = board.state();
+  const BoardState before = board_.state();
   for (const RoundTrip& rt : kRoundTrips) send(rt.read);
-  EXPECT_EQ(board.state().nv, before.nv);
-  EXPECT_EQ(board.state().powerOnDelay1, before.powerOnDelay1);
-  EXPECT_EQ(board.state().watchdogTimeout, before.watchdogTimeout);
-  EXPECT_EQ(board.state().buzzerMode, before.buzzerMode);
-  EXPECT_EQ(board.state().relayOn, before.relayOn);
-  EXPECT_EQ(board.state().pcResetEnabled, before.pcResetEnabled);
+  EXPECT_EQ(board_.state().nv, before.nv);
+  EXPECT_EQ(board_.state().power_on_delay1, before.power_on_delay1);
+  EXPECT_EQ(board_.state().watchdog_timeout, before.watchdog_timeout);
+  EXPECT_EQ(board_.state().buzzer_mode, before.buzzer_mode);
+  EXPECT_EQ(board_.state().relay_on, before.relay_on);
+  EXPECT_EQ(board_.state().pc_reset_enabled, before.pc_reset_enabled);
 }
 
 TEST_F(BoardTest, PowerOnDelayWriteIsConfirmedOnlyWhenAskedFor) {
-  EXPECT_EQ(replyData(send({0x03, 0x00, 0x0A, 0x00, 0x05, 0x01}))[4] & 0x01, 1);
-  EXPECT_EQ(replyData(send({0x03, 0x00, 0x0A, 0x00, 0x05, 0x00}))[4] & 0x01, 0);
-  EXPECT_EQ(replyData(send({0x03, 0, 0, 0, 0, 0}))[4] & 0x01, 0);
+  EXPECT_EQ(reply_data(send({0x03, 0x00, 0x0A, 0x00, 0x05, 0x01}))[4] & 0x01, 1);
+  EXPECT_EQ(reply_data(send({0x03, 0x00, 0x0A, 0x00, 0x05, 0x00}))[4] & 0x01, 0);
+  EXPECT_EQ(reply_data(send({0x03, 0, 0, 0, 0, 0}))[4] & 0x01, 0);
 }
 
 TEST_F(BoardTest, EtherAllowedIsKeptInTheHostsBufferOrder) {
   send({0x80, 0x01, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00});
-  EXPECT_EQ(board.state().nv.etherAllowed, (std::array<std::uint8_t, 8>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(board_.state().nv.ether_allowed, (std::array<std::uint8_t, 8>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(BoardTest, IpWriteChangesOnlyTheChosenSet) {
-  const IpAddressSet other = board.state().nv.ipSets[1];
-  send(ipRequest(0x00, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-  EXPECT_EQ(board.state().nv.ipSets[1], other);
-  Bytes data = replyData(send(ipRequest(0x80, {})));
+  const IpAddressSet other = board_.state().nv.ip_sets[1];
+  send(ip_request(0x00, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(board_.state().nv.ip_sets[1], other);
+  Bytes data = reply_data(send(ip_request(0x80, {})));
   EXPECT_EQ(Bytes(data.begin() + 12, data.begin() + 16), Bytes(4, 0));
   EXPECT_EQ(Bytes(data.begin() + 28, data.begin() + 32), Bytes(4, 0));
 }
@@ -187,11 +187,11 @@ TEST_F(BoardTest, IpWriteChangesOnlyTheChosenSet) {
 TEST_F(BoardTest, EnablesShowInTheDeviceInfoFlags) {
   send({0x07, 0x01});
   send({0x0D, 0x00, 0x00, 0x00});
-  EXPECT_EQ(replyData(send({0x01}))[3] & 0x03, 0x01);
+  EXPECT_EQ(reply_data(send({0x01}))[3] & 0x03, 0x01);
   send({0x07, 0x00});
   send({0x0D, 0x01, 0x00, 0x00});
-  EXPECT_EQ(replyData(send({0x01}))[3] & 0x03, 0x02);
-  EXPECT_EQ(board.state().pcResetPulseMs, 200);  // a pulse of 0 keeps the one set before
+  EXPECT_EQ(reply_data(send({0x01}))[3] & 0x03, 0x02);
+  EXPECT_EQ(board_.state().pc_reset_pulse_ms, 200);  // a pulse of 0 keeps the one set before
 }
 
 }  // namespace

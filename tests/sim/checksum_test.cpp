@@ -43,25 +43,25 @@ TEST(Checksum, MatchesHandWorkedFrames) {
     SCOPED_TRACE(v.what);
     auto covered = std::span(v.frame).subspan(1, v.frame.size() - 2);
     EXPECT_EQ(checksum(covered), v.frame.back());
-    EXPECT_TRUE(hasValidChecksum(v.frame));
+    EXPECT_TRUE(has_valid_checksum(v.frame));
   }
 }
 
 TEST(Checksum, StartsAtOneAndSkipsTheStartByte) {
   EXPECT_EQ(checksum({}), 0x01);
   // A sum started at 0 would be off by one; a covered start byte would add 0x34.
-  EXPECT_FALSE(hasValidChecksum(Bytes{0x01, 0x01, 0x02, 0x6B}));
-  EXPECT_FALSE(hasValidChecksum(Bytes{0x01, 0x01, 0x02, 0xA0}));
-  EXPECT_FALSE(hasValidChecksum(Bytes{0x01, 0x01}));
+  EXPECT_FALSE(has_valid_checksum(Bytes{0x01, 0x01, 0x02, 0x6B}));
+  EXPECT_FALSE(has_valid_checksum(Bytes{0x01, 0x01, 0x02, 0xA0}));
+  EXPECT_FALSE(has_valid_checksum(Bytes{0x01, 0x01}));
 }
 
 TEST(Checksum, RepliesCarryTheirLengthAndAValidChecksum) {
-  EXPECT_EQ(makeErrorReply(kStatusBadChecksum), (Bytes{0x01, 0x01, 0xF0, 0xFA}));
-  EXPECT_EQ(makeErrorReply(kStatusUnknownCommand), (Bytes{0x01, 0x01, 0xF1, 0xF9}));
-  Bytes reply = makeReply(kStatusOk, Bytes{0x12, 0xFF});
+  EXPECT_EQ(make_error_reply(kStatusBadChecksum), (Bytes{0x01, 0x01, 0xF0, 0xFA}));
+  EXPECT_EQ(make_error_reply(kStatusUnknownCommand), (Bytes{0x01, 0x01, 0xF1, 0xF9}));
+  Bytes reply = make_reply(kStatusOk, Bytes{0x12, 0xFF});
   EXPECT_EQ(reply.size(), 6u);
   EXPECT_EQ(reply[1], 3);
-  EXPECT_TRUE(hasValidChecksum(reply));
+  EXPECT_TRUE(has_valid_checksum(reply));
 }
 
 }  // namespace

@@ -26,12 +26,12 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 
 struct Step {
   Bytes bytes;
-  bool quietAfter = false;
+  bool quiet_after = false;
 };
 
 struct Expected {
   Bytes bytes;
-  bool checksumOk;
+  bool checksum_ok;
 };
 
 struct Case {
@@ -45,22 +45,22 @@ struct Case {
 std::vector<Expected> run(FrameParser& parser, const std::vector<Step>& steps) {
   std::vector<Expected> out;
   auto collect = [&] {
-    while (auto frame = parser.next()) out.push_back({frame->bytes, frame->checksumOk});
+    while (auto frame = parser.next()) out.push_back({frame->bytes, frame->checksum_ok});
   };
   for (const Step& step : steps) {
     parser.feed(step.bytes);
     collect();
-    if (step.quietAfter) {
-      parser.lineQuiet();
+    if (step.quiet_after) {
+      parser.line_quiet();
       collect();
     }
   }
-  parser.lineQuiet();
+  parser.line_quiet();
   collect();
   return out;
 }
 
-std::vector<Step> byteByByte(const Bytes& bytes) {
+std::vector<Step> byte_by_byte(const Bytes& bytes) {
   std::vector<Step> steps;
   for (std::uint8_t b : bytes) steps.push_back({{b}});
   return steps;
@@ -69,7 +69,7 @@ std::vector<Step> byteByByte(const Bytes& bytes) {
 const Case kCases[] = {
     {"one frame", {{kTemp}}, {{kTemp, true}}},
     {"two frames in one read", {{concat({kTemp, kEnable})}}, {{kTemp, true}, {kEnable, true}}},
-    {"a frame a byte at a time", byteByByte(kPowerOn), {{kPowerOn, true}}},
+    {"a frame a byte at a time", byte_by_byte(kPowerOn), {{kPowerOn, true}}},
     {"garbage without a start byte", {{concat({{0xFF, 0x00, 0x55, 0x6C}, kTemp})}}, {{kTemp, true}}},
     {"start bytes with impossible lengths", {{concat({{0x01, 0x00, 0x01, 0xFF, 0x01, 0x13}, kTemp})}}, {{kTemp, true}}},
     {"a short false start", {{concat({{0x01, 0x04, 0xAA}, kTemp})}}, {{kTemp, true}}},
@@ -94,9 +94,9 @@ TEST(FrameParser, ResynchronisesOnEveryKindOfGarbage) {
     ASSERT_EQ(got.size(), c.frames.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].bytes, c.frames[i].bytes) << "frame " << i;
-      EXPECT_EQ(got[i].checksumOk, c.frames[i].checksumOk) << "frame " << i;
+      EXPECT_EQ(got[i].checksum_ok, c.frames[i].checksum_ok) << "frame " << i;
     }
-    EXPECT_FALSE(parser.hasPending());
+    EXPECT_FALSE(parser.has_pending());
   }
 }
 
@@ -108,8 +108,8 @@ TEST(FrameParser, WaitsWhileARivalStartIsIncomplete) {
   auto frame = parser.next();
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->bytes, kTemp);
-  EXPECT_TRUE(frame->checksumOk);
-  EXPECT_EQ(parser.droppedBytes(), 3u);
+  EXPECT_TRUE(frame->checksum_ok);
+  EXPECT_EQ(parser.dropped_bytes(), 3u);
 }
 
 // Random bytes never lock the parser up: after a quiet line the next request is found.
@@ -127,7 +127,7 @@ TEST(FrameParser, FindsTheNextRequestAfterRandomBytes) {
     }
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().bytes, kPowerOn);
-    EXPECT_TRUE(got.back().checksumOk);
+    EXPECT_TRUE(got.back().checksum_ok);
   }
 }
 

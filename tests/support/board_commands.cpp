@@ -6,7 +6,7 @@
 
 #include "frames.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 
 namespace {
 
@@ -20,7 +20,7 @@ uint8_t* bytes(void* const* p, int k) {
 constexpr bool kInt = false;
 constexpr bool kBuffer = true;
 
-std::vector<BoardCommand> makeCommands() {
+std::vector<BoardCommand> make_commands() {
   return {
       {"WD_GetDeviceInfo",
        0x01,
@@ -152,20 +152,20 @@ std::vector<BoardCommand> makeCommands() {
 
 }  // namespace
 
-const std::vector<BoardCommand>& boardCommands() {
-  static const std::vector<BoardCommand> commands = makeCommands();
+const std::vector<BoardCommand>& board_commands() {
+  static const std::vector<BoardCommand> commands = make_commands();
   return commands;
 }
 
-const BoardCommand& boardCommand(std::string_view name) {
-  for (const BoardCommand& command : boardCommands())
+const BoardCommand& board_command(std::string_view name) {
+  for (const BoardCommand& command : board_commands())
     if (command.name == name) return command;
   std::fprintf(stderr, "no board command %.*s in the test table\n", static_cast<int>(name.size()), name.data());
   std::abort();
 }
 
-const BoardCommand* findBoardCommandByCode(uint8_t code) {
-  for (const BoardCommand& command : boardCommands())
+const BoardCommand* find_board_command_by_code(uint8_t code) {
+  for (const BoardCommand& command : board_commands())
     if (command.code == code) return &command;
   return nullptr;
 }
@@ -180,14 +180,14 @@ ArgumentBlock::ArgumentBlock(uint8_t fill) {
   std::memset(tail, fill, sizeof tail);
 }
 
-std::vector<void*> ArgumentBlock::pointersFor(const BoardCommand& command) {
+std::vector<void*> ArgumentBlock::pointers_for(const BoardCommand& command) {
   std::vector<void*> pointers;
-  int nextInt = 0, nextBuffer = 0;
+  int next_int = 0, next_buffer = 0;
   for (const PointerArgument& argument : command.pointers) {
-    if (argument.isByteBuffer)
-      pointers.push_back(buffers[nextBuffer++]);
+    if (argument.is_byte_buffer)
+      pointers.push_back(buffers[next_buffer++]);
     else
-      pointers.push_back(&ints[nextInt++]);
+      pointers.push_back(&ints[next_int++]);
   }
   return pointers;
 }
@@ -202,4 +202,4 @@ std::ostream& operator<<(std::ostream& out, const ArgumentBlock& block) {
   return out << hex(&block.buffers[0][0], sizeof block.buffers) << "]";
 }
 
-}  // namespace tarvik_test
+}  // namespace tarvik::test

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace tarvik_test {
+namespace tarvik::test {
 
-uint8_t frameChecksum(const Bytes& frame, uint8_t start) {
+uint8_t frame_checksum(const Bytes& frame, uint8_t start) {
   if (frame.size() < 2) return start;
-  return frameChecksum(frame.data() + 1, frame.size() - 2, start);
+  return frame_checksum(frame.data() + 1, frame.size() - 2, start);
 }
 
 void reseal(Bytes& frame, uint8_t start) {
-  frame.back() = frameChecksum(frame, start);
+  frame.back() = frame_checksum(frame, start);
 }
 
 namespace {
@@ -28,18 +28,18 @@ Bytes frame(uint8_t third, const Bytes& rest) {
 
 }  // namespace
 
-Bytes requestFrame(uint8_t code, const Bytes& parameters) {
+Bytes request_frame(uint8_t code, const Bytes& parameters) {
   return frame(code, parameters);
 }
 
-Bytes replyFrame(const Bytes& data, uint8_t status) {
+Bytes reply_frame(const Bytes& data, uint8_t status) {
   return frame(status, data);
 }
 
-Bytes plainReply(uint32_t replyLength) {
-  Bytes data(replyLength - 1, 0x00);
+Bytes plain_reply(uint32_t reply_length) {
+  Bytes data(reply_length - 1, 0x00);
   if (!data.empty()) data[0] = 0x01;
-  return replyFrame(data);
+  return reply_frame(data);
 }
 
 std::string hex(const uint8_t* bytes, size_t count) {
@@ -56,4 +56,4 @@ std::string hex(const Bytes& bytes) {
   return hex(bytes.data(), bytes.size());
 }
 
-}  // namespace tarvik_test
+}  // namespace tarvik::test

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 class ConfigFile {
@@ -160,4 +160,4 @@ TEST(TarvikdConfig, AMissingFileIsAnErrorOnlyWhenItWasNamed) {
 }
 
 }  // namespace
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

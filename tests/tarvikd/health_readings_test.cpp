@@ -7,7 +7,7 @@
 
 #include "health_checks.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 TEST(TarvikdReadings, LoadAveragesAgainstTheirLimits) {
@@ -55,4 +55,4 @@ TEST(TarvikdReadings, AFileMustHaveChangedWithinMaxAge) {
 }
 
 }  // namespace
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 TEST(TarvikdMetricsPage, ABoardLostWithOneFailingCheck) {
@@ -65,4 +65,4 @@ TEST(TarvikdMetricsPage, IsWrittenByRenameAndLeavesNoTemporaryFile) {
 }
 
 }  // namespace
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

@@ -10,7 +10,7 @@
 
 #include "service_run.h"
 
-namespace tarvikd::test {
+namespace tarvik::tarvikd::test {
 namespace {
 
 constexpr double kTimeout = 2;
@@ -166,9 +166,9 @@ TEST(TarvikdService, StartedFiveTimesWhileACheckFailsNeverTouchesTheBoard) {
 }
 
 }  // namespace
-}  // namespace tarvikd::test
+}  // namespace tarvik::tarvikd::test
 
-namespace tarvikd::test {
+namespace tarvik::tarvikd::test {
 namespace {
 
 TEST(TarvikdService, SighupKeepsTheOldConfigurationWhenTheNewFileIsBadAndTakesAGoodOne) {
@@ -241,9 +241,9 @@ TEST(TarvikdService, SpeaksSystemdsNotifyProtocol) {
 }
 
 }  // namespace
-}  // namespace tarvikd::test
+}  // namespace tarvik::tarvikd::test
 
-namespace tarvikd::test {
+namespace tarvik::tarvikd::test {
 namespace {
 
 TEST(TarvikdService, TicklesThroughFailureGraceAndThenHoldsBack) {
@@ -287,9 +287,9 @@ TEST(TarvikdProgram, CheckConfigAndABadFileExitWithTheirStatus) {
 }
 
 }  // namespace
-}  // namespace tarvikd::test
+}  // namespace tarvik::tarvikd::test
 
-namespace tarvikd::test {
+namespace tarvik::tarvikd::test {
 namespace {
 
 // What a new user sees: --simulate prints the simulated board's events among tarvikd's lines,
@@ -304,4 +304,4 @@ TEST(TarvikdProgram, SimulateShowsTheBoardFireAfterSigkill) {
 }
 
 }  // namespace
-}  // namespace tarvikd::test
+}  // namespace tarvik::tarvikd::test

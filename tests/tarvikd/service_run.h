@@ -1,6 +1,7 @@
 // tarvikd as a child process against tarvik-boardsim on a pseudo-terminal, watched through the
 // simulator's event file and tarvikd's own log, never by talking to the board.
-#pragma once
+#ifndef TARVIK_TESTS_TARVIKD_SERVICE_RUN_H
+#define TARVIK_TESTS_TARVIKD_SERVICE_RUN_H
 
 #include <signal.h>
 #include <stdlib.h>
@@ -20,7 +21,7 @@
 
 #include "boardsim_process.h"
 
-namespace tarvikd::test {
+namespace tarvik::tarvikd::test {
 
 /// Seconds on CLOCK_MONOTONIC, the clock of the simulator's event lines.
 inline double monotonic_now() {
@@ -103,7 +104,7 @@ class Board {
   explicit Board(const Scratch& scratch, const std::string& events = "events")
       : link_(scratch / "board"),
         events_(scratch / events),
-        sim_(std::make_unique<tarvik_test::SimProcess>(
+        sim_(std::make_unique<tarvik::test::SimProcess>(
             std::vector<std::string>{"--link", link_.string(), "--events", events_.string()})) {}
 
   const std::filesystem::path& link() const { return link_; }
@@ -111,14 +112,14 @@ class Board {
   void kill() { sim_->stop(SIGKILL); }
   void start_again(const std::filesystem::path& events) {
     events_ = events;
-    sim_ = std::make_unique<tarvik_test::SimProcess>(
+    sim_ = std::make_unique<tarvik::test::SimProcess>(
         std::vector<std::string>{"--link", link_.string(), "--events", events_.string()});
   }
 
  private:
   std::filesystem::path link_;
   std::filesystem::path events_;
-  std::unique_ptr<tarvik_test::SimProcess> sim_;
+  std::unique_ptr<tarvik::test::SimProcess> sim_;
 };
 
 /// tarvikd with its configuration file and its log in the scratch folder.
@@ -132,12 +133,12 @@ class Tarvikd {
     args.insert(args.end(), extra_options.begin(), extra_options.end());
     // Not under a journal or a service manager, whatever the test runner has.
     std::vector<std::string> environment;
-    for (const std::string& text : tarvik_test::inheritedEnvironment()) {
+    for (const std::string& text : tarvik::test::inherited_environment()) {
       if (text.rfind("JOURNAL_STREAM=", 0) == 0 || text.rfind("NOTIFY_SOCKET=", 0) == 0) continue;
       environment.push_back(text);
     }
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-    child_ = std::make_unique<tarvik_test::ChildProcess>(args, environment, log_.string());
+    child_ = std::make_unique<tarvik::test::ChildProcess>(args, environment, log_.string());
   }
   ~Tarvikd() { child_->stop(SIGKILL); }
   Tarvikd(const Tarvikd&) = delete;
@@ -164,7 +165,9 @@ class Tarvikd {
  private:
   std::filesystem::path config_;
   std::filesystem::path log_;
-  std::unique_ptr<tarvik_test::ChildProcess> child_;
+  std::unique_ptr<tarvik::test::ChildProcess> child_;
 };
 
-}  // namespace tarvikd::test
+}  // namespace tarvik::tarvikd::test
+
+#endif

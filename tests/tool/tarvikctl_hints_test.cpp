@@ -112,7 +112,7 @@ TEST(TarvikctlHints, AShortReplyNamesTheOtherProcessesToo) {
 }
 
 TEST(TarvikctlHints, TwoBoardsWithTheBoardsDescriptionAreListedToChooseFrom) {
-  provider_test::FakeSysfs sysfs;
+  tarvik::test::FakeSysfs sysfs;
   sysfs.add_port("ttyUSB0", {"1-1", "TarvikDevice", "TV0001", 1}, 0);
   sysfs.add_port("ttyUSB1", {"1-2", "TarvikDevice", "TV0002", 1}, 0);
   sysfs.add_port("ttyUSB2", {"1-3", "FT232R USB UART", "A1", 1}, 0);

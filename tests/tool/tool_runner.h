@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvik_test {
+namespace tarvik::test {
 class ChildProcess;
 }
 
@@ -43,7 +43,7 @@ class Simulator {
   Environment environment() const { return {{"TARVIK_D2XX_PORT", port_}}; }
 
  private:
-  std::unique_ptr<tarvik_test::ChildProcess> simulator_;
+  std::unique_ptr<tarvik::test::ChildProcess> simulator_;
   std::string port_;
 };
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace tarvik {
+namespace tarvik::control {
 namespace {
 
 using nlohmann::json;
@@ -320,4 +320,4 @@ std::string check_values(const std::vector<ValueKind>& kinds, const json& values
   return {};
 }
 
-}  // namespace tarvik
+}  // namespace tarvik::control

@@ -4,8 +4,8 @@
 //
 // Values travel as JSON: an integer argument or output as a number, a byte buffer as an array
 // of numbers 0 to 255 of the buffer's length.
-#ifndef TARVIK_BOARD_CALLS_H
-#define TARVIK_BOARD_CALLS_H
+#ifndef TARVIK_CONTROL_PROTOCOL_BOARD_CALLS_H
+#define TARVIK_CONTROL_PROTOCOL_BOARD_CALLS_H
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,7 +14,7 @@
 
 #include "tarvik_int.h"
 
-namespace tarvik {
+namespace tarvik::control {
 
 enum class ValueKind { Integer, FourBytes, SixBytes, EightBytes };
 
@@ -41,6 +41,6 @@ const BoardCall* find_board_call(std::string_view name);
 /// the message: "argument" or "output".
 std::string check_values(const std::vector<ValueKind>& kinds, const nlohmann::json& values, std::string_view what);
 
-}  // namespace tarvik
+}  // namespace tarvik::control
 
 #endif

@@ -34,7 +34,7 @@ class BoardBackend {
  public:
   virtual ~BoardBackend() = default;
 
-  virtual CallReply call(const tarvik::BoardCall& call, const nlohmann::json& args) = 0;
+  virtual CallReply call(const tarvik::control::BoardCall& call, const nlohmann::json& args) = 0;
 
   /// The D2XX library's version line, "D2xx Dll Version = 0x00030112 - 03.01.12", or empty
   /// when it is not known.

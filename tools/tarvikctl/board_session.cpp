@@ -24,7 +24,7 @@ void check(WD_STATUS status, const char* function) {
 }
 
 nlohmann::json BoardSession::call(std::string_view function, const nlohmann::json& args) {
-  const tarvik::BoardCall* board_call = tarvik::find_board_call(function);
+  const tarvik::control::BoardCall* board_call = tarvik::control::find_board_call(function);
   if (board_call == nullptr) throw std::logic_error("no board call " + std::string(function));
   CallReply reply = backend_->call(*board_call, args);
   if (reply.status != WD_OK) throw BoardError(std::string(function), reply.status, std::move(reply.texts));

@@ -103,7 +103,7 @@ void apply_port_option(const GlobalOptions& options) {
 BoardRoute board_route(const GlobalOptions& options) {
   if (options.direct || options.simulate || !options.port.empty()) return {true, {}, false};
   if (!options.socket.empty()) return {false, options.socket, true};
-  return {false, tarvik::kDefaultControlSocket, false};
+  return {false, tarvik::control::kDefaultControlSocket, false};
 }
 
 void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& action) {
@@ -135,7 +135,7 @@ void define_command_line(CLI::App& app, GlobalOptions& options, CommandAction& a
                           ->excludes(simulate);
   app.add_option("--socket", options.socket,
                  std::string("Reach the board through the tarvikd listening on PATH (default ") +
-                     tarvik::kDefaultControlSocket + ", used when tarvikd runs)")
+                     tarvik::control::kDefaultControlSocket + ", used when tarvikd runs)")
       ->type_name("PATH")
       ->check(non_empty_path())
       ->excludes(direct, simulate, port);

@@ -31,7 +31,7 @@ class SocketBackend : public BoardBackend {
  public:
   explicit SocketBackend(std::unique_ptr<ControlClient> client) : client_(std::move(client)) {}
 
-  CallReply call(const tarvik::BoardCall& call, const json& args) override {
+  CallReply call(const tarvik::control::BoardCall& call, const json& args) override {
     const json answer = client_->exchange({{"call", call.name}, {"args", args}});
     if (answer.contains("refused")) {
       throw ControlError("tarvikd did not pass " + std::string(call.name) +
@@ -46,7 +46,8 @@ class SocketBackend : public BoardBackend {
     } catch (const json::exception&) {
       throw ControlError("tarvikd's answer to " + std::string(call.name) + " is not a board reply: " + answer.dump());
     }
-    const std::string wrong = reply.status == WD_OK ? tarvik::check_values(call.outputs, reply.outputs, "output") : "";
+    const std::string wrong =
+        reply.status == WD_OK ? tarvik::control::check_values(call.outputs, reply.outputs, "output") : "";
     if (!wrong.empty()) throw ControlError("tarvikd's answer to " + std::string(call.name) + ": " + wrong);
     return reply;
   }

@@ -105,7 +105,7 @@ std::vector<std::string> stable_names_of(const fs::path& port) {
 }
 
 std::vector<UsbSerialPort> boards_by_description() {
-  return tarvik::provider::find_ports(sysfs_root(), tarvik::provider::MatchBy::description, kBoardDescription);
+  return tarvik::provider::find_ports(sysfs_root(), tarvik::provider::MatchBy::Description, kBoardDescription);
 }
 
 // The ports the Linux provider tried: the one TARVIK_D2XX_PORT names, or those with the board's description.

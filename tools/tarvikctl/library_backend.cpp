@@ -27,7 +27,7 @@ class LibraryBackend : public BoardBackend {
   LibraryBackend(const LibraryBackend&) = delete;
   LibraryBackend& operator=(const LibraryBackend&) = delete;
 
-  CallReply call(const tarvik::BoardCall& call, const nlohmann::json& args) override {
+  CallReply call(const tarvik::control::BoardCall& call, const nlohmann::json& args) override {
     CallReply reply;
     reply.status = call.invoke(handle_, args, reply.outputs);
     if (reply.status != WD_OK) reply.texts = library_texts();

@@ -5,7 +5,7 @@
 namespace tarvik::tarvikctl {
 
 std::string_view status_name(WD_STATUS status) {
-  const char* name = tarvik::status::statusName(status);
+  const char* name = tarvik::status::status_name(status);
   return name != nullptr ? name : "unknown status";
 }
 

@@ -4,7 +4,7 @@
 
 #include "status_names.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 std::string BoardLink::failure(const char* call, WD_STATUS status) {
   char error_text[WD_MESSAGE_SIZE] = {};
@@ -93,4 +93,4 @@ void BoardLink::close() {
   handle_ = nullptr;
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

@@ -8,7 +8,7 @@
 #include "config.h"
 #include "tarvik_int.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 class BoardLink {
  public:
@@ -41,6 +41,6 @@ class BoardLink {
   std::string driver_version_line_;
 };
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

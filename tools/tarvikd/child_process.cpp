@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 std::string seconds_text(std::chrono::milliseconds duration) {
@@ -98,4 +98,4 @@ std::optional<std::string> ChildProcess::outcome(Clock::time_point now) {
   return "ended with wait status " + std::to_string(status);
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

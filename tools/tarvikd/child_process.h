@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 class ChildProcess {
  public:
@@ -43,6 +43,6 @@ class ChildProcess {
   bool reaped_ = false;
 };
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 using Apply = std::function<void(Config&, const std::string&)>;
@@ -252,4 +252,4 @@ Config load_config(const ConfigSource& source) {
   return build_config(file_settings, source.command_line, source.defaults);
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 using Duration = std::chrono::milliseconds;
 
@@ -86,6 +86,6 @@ struct ConfigSource {
 
 Config load_config(const ConfigSource& source);
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

@@ -14,7 +14,7 @@
 
 #include "log.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 std::string read_file(const std::string& path) {
@@ -55,14 +55,14 @@ std::optional<std::string> pidfile_problem(const std::string& path) {
 }
 
 std::optional<std::string> load_problem(const std::string& loadavg, int which, double max) {
-  static const char* const kNames[] = {"1", "5", "15"};
+  static const char* const k_names[] = {"1", "5", "15"};
   std::istringstream in(loadavg);
   double averages[3] = {};
   if (!(in >> averages[0] >> averages[1] >> averages[2])) return std::string("/proc/loadavg cannot be read");
   const double load = averages[which];
   if (load <= max) return std::nullopt;
-  return "the load average over " + std::string(kNames[which]) + " min is " + number_text(load) +
-         ", more than max-load-" + kNames[which] + " " + number_text(max);
+  return "the load average over " + std::string(k_names[which]) + " min is " + number_text(load) +
+         ", more than max-load-" + k_names[which] + " " + number_text(max);
 }
 
 std::optional<std::string> memory_problem(const std::string& meminfo, std::uint64_t min_bytes) {
@@ -100,10 +100,10 @@ HealthChecks::HealthChecks(const Config& config, const std::vector<CheckState>& 
               [path = config.check_pidfile](std::optional<int>) { return pidfile_problem(path); });
   }
   const std::optional<double> loads[] = {config.max_load_1, config.max_load_5, config.max_load_15};
-  static const char* const kLoadKeys[] = {"max-load-1", "max-load-5", "max-load-15"};
+  static const char* const k_load_keys[] = {"max-load-1", "max-load-5", "max-load-15"};
   for (int which = 0; which < 3; ++which) {
     if (!loads[which]) continue;
-    add_quick(kLoadKeys[which], [which, max = *loads[which]](std::optional<int>) {
+    add_quick(k_load_keys[which], [which, max = *loads[which]](std::optional<int>) {
       return load_problem(read_file("/proc/loadavg"), which, max);
     });
   }
@@ -202,4 +202,4 @@ const CheckState* HealthChecks::failing() const {
   return nullptr;
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

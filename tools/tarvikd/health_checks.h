@@ -16,7 +16,7 @@
 #include "child_process.h"
 #include "config.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,6 +79,6 @@ class HealthChecks {
   std::uint64_t failures_ = 0;
 };
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

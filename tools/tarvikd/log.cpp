@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 // systemd sets JOURNAL_STREAM when stderr is connected to the journal, which stamps each line
@@ -38,4 +38,4 @@ void log(Priority priority, const std::string& message) {
   (void)ignored;
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

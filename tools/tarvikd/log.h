@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 enum class Priority { Error = 3, Warning = 4, Notice = 5, Info = 6, Debug = 7 };
 
@@ -23,6 +23,6 @@ inline void log_info(const std::string& message) {
   log(Priority::Info, message);
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

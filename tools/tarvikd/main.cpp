@@ -15,9 +15,8 @@
 #include "service.h"
 #include "simulator_process.h"
 
+namespace tarvik::tarvikd {
 namespace {
-
-using namespace tarvikd;
 
 constexpr int kUsageError = 2;
 
@@ -114,10 +113,11 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace tarvik::tarvikd
 
 int main(int argc, char** argv) {
   try {
-    return run(argc, argv);
+    return tarvik::tarvikd::run(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << "tarvikd: " << e.what() << std::endl;
     return 1;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 std::string escape_label_value(const std::string& value) {
@@ -103,4 +103,4 @@ std::string write_atomically(const std::string& path, const std::string& text) {
   return "";
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

@@ -9,7 +9,7 @@
 
 #include "health_checks.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 struct MetricsSnapshot {
   bool board_up = false;
@@ -29,6 +29,6 @@ std::string metrics_page(const MetricsSnapshot& snapshot);
 /// never sees half a page. Empty on success, else why.
 std::string write_atomically(const std::string& path, const std::string& text);
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

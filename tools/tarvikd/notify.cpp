@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 // The whole text as a decimal number; nothing for an unset or malformed variable.
@@ -75,4 +75,4 @@ std::optional<std::chrono::steady_clock::time_point> Notifier::next_keep_alive()
   return last_keep_alive_ + *watchdog_ / 2;
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

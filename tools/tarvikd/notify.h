@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 class Notifier {
  public:
@@ -36,6 +36,6 @@ class Notifier {
   std::chrono::steady_clock::time_point last_keep_alive_{};
 };
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

@@ -17,7 +17,7 @@
 #include "log.h"
 #include "metrics_page.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 // Above ordinary real-time helpers that only want to run before normal tasks, below the
@@ -397,4 +397,4 @@ int Service::run() {
   }
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

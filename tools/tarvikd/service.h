@@ -16,7 +16,7 @@
 #include "health_checks.h"
 #include "notify.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 class Service final : public ControlHost {
  public:
@@ -78,6 +78,6 @@ class Service final : public ControlHost {
   std::string published_state_;
 };
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

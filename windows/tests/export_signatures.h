@@ -23,8 +23,8 @@ struct ExportSignature<WD_STATUS(WD_CALL*)(Arguments...)> {
 struct ExportCase {
   const char* name;
   uint32_t arity;
-  bool takesHandle;
-  WD_STATUS statusWithoutConnection;
+  bool takes_handle;
+  WD_STATUS status_without_connection;
 };
 
 #define TARVIK_EXPORT_CASE(function, status)                                                                         \

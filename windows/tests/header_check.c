@@ -1,4 +1,4 @@
 /* The public header compiles on its own as C, warning-free (built with -Wpedantic as well). */
 #include "tarvik_int.h"
 
-WD_STATUS(WD_CALL* const header_check_open)(WD_HANDLE*) = WD_Open;
+WD_STATUS(WD_CALL* const kHeaderCheckOpen)(WD_HANDLE*) = WD_Open;

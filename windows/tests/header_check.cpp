@@ -11,4 +11,4 @@ static_assert(kSameType<decltype(&WD_Close), WD_STATUS(WD_CALL*)(WD_HANDLE)>);
 static_assert(sizeof(WD_HANDLE) == sizeof(void*));
 static_assert(sizeof(WD_STATUS) == 4);
 
-extern "C" WD_STATUS(WD_CALL* const header_check_close)(WD_HANDLE) = WD_Close;
+extern "C" WD_STATUS(WD_CALL* const kHeaderCheckClose)(WD_HANDLE) = WD_Close;

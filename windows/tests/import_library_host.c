@@ -12,36 +12,36 @@ __declspec(dllimport) int __stdcall WriteFile(void* file, const void* buffer, un
                                               unsigned long* written, void* overlapped);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned int status);
 
-typedef void (*any_function)(void);
+typedef void (*AnyFunction)(void);
 
-static const any_function every_export[] = {
-    (any_function)WD_GetErrorInfoMsg,
-    (any_function)WD_GetDllVersion,
-    (any_function)WD_Open,
-    (any_function)WD_Close,
-    (any_function)WD_GetDeviceInfo,
-    (any_function)WD_GetMacAddress,
-    (any_function)WD_GetTempTickle,
-    (any_function)WD_SetPowerOnDlyTimes,
-    (any_function)WD_GetPowerOnDlyTimes,
-    (any_function)WD_SetWdogTimes,
-    (any_function)WD_GetWdogTimes,
-    (any_function)WD_EnableDisable,
-    (any_function)WD_GetResetCount,
-    (any_function)WD_EnableDisablePcReset,
-    (any_function)WD_GetAnalogDigitalIn,
-    (any_function)WD_GetSetAuxRelay,
-    (any_function)WD_GetSetNvTempOffset,
-    (any_function)WD_SetBuzzer,
-    (any_function)WD_GetBuzzer,
-    (any_function)WD_GetSetNvRelayPulse,
-    (any_function)WD_GetSetNvUsbUserCode,
-    (any_function)WD_GetSetUsbSuspendMode,
-    (any_function)WD_GetSetEtherAllowed,
-    (any_function)WD_SetIpAddresses,
-    (any_function)WD_GetIpAddresses,
-    (any_function)WD_GetSetNvUdpPortNum,
-    (any_function)WD_ResetRebootEthernet,
+static const AnyFunction kEveryExport[] = {
+    (AnyFunction)WD_GetErrorInfoMsg,
+    (AnyFunction)WD_GetDllVersion,
+    (AnyFunction)WD_Open,
+    (AnyFunction)WD_Close,
+    (AnyFunction)WD_GetDeviceInfo,
+    (AnyFunction)WD_GetMacAddress,
+    (AnyFunction)WD_GetTempTickle,
+    (AnyFunction)WD_SetPowerOnDlyTimes,
+    (AnyFunction)WD_GetPowerOnDlyTimes,
+    (AnyFunction)WD_SetWdogTimes,
+    (AnyFunction)WD_GetWdogTimes,
+    (AnyFunction)WD_EnableDisable,
+    (AnyFunction)WD_GetResetCount,
+    (AnyFunction)WD_EnableDisablePcReset,
+    (AnyFunction)WD_GetAnalogDigitalIn,
+    (AnyFunction)WD_GetSetAuxRelay,
+    (AnyFunction)WD_GetSetNvTempOffset,
+    (AnyFunction)WD_SetBuzzer,
+    (AnyFunction)WD_GetBuzzer,
+    (AnyFunction)WD_GetSetNvRelayPulse,
+    (AnyFunction)WD_GetSetNvUsbUserCode,
+    (AnyFunction)WD_GetSetUsbSuspendMode,
+    (AnyFunction)WD_GetSetEtherAllowed,
+    (AnyFunction)WD_SetIpAddresses,
+    (AnyFunction)WD_GetIpAddresses,
+    (AnyFunction)WD_GetSetNvUdpPortNum,
+    (AnyFunction)WD_ResetRebootEthernet,
 };
 
 static unsigned int failures = 0;
@@ -79,10 +79,10 @@ int main(void) {
   char error_text[WD_MESSAGE_SIZE];
   char info_text[WD_MESSAGE_SIZE];
 
-  for (i = 0; i < sizeof every_export / sizeof every_export[0]; ++i) {
-    if (every_export[i] == 0) every_export_bound = 0;
+  for (i = 0; i < sizeof kEveryExport / sizeof kEveryExport[0]; ++i) {
+    if (kEveryExport[i] == 0) every_export_bound = 0;
   }
-  check(every_export_bound && sizeof every_export / sizeof every_export[0] == 27, "all 27 exports bound");
+  check(every_export_bound && sizeof kEveryExport / sizeof kEveryExport[0] == 27, "all 27 exports bound");
 
   check(WD_GetDllVersion(&version) == WD_OK && version == WD_DLL_VERSION, "WD_GetDllVersion gives 0x00010300");
   check(WD_Open(0) == WD_ERR_NULL_POINTER, "WD_Open(NULL) refuses the null pointer");

@@ -7,6 +7,6 @@
 #include <cstdint>
 
 extern "C" uint32_t tarvik_measured_call(const void* function, const uint32_t* arguments, uint32_t count,
-                                         uint32_t* bytesPopped);
+                                         uint32_t* bytes_popped);
 
 #endif

@@ -21,7 +21,7 @@ class VersionResource : public ::testing::Test {
     ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, data_.data()));
   }
 
-  const VS_FIXEDFILEINFO* fixedInfo() {
+  const VS_FIXEDFILEINFO* fixed_info() {
     void* value = nullptr;
     UINT length = 0;
     if (!VerQueryValueW(data_.data(), L"\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) return nullptr;
@@ -40,7 +40,7 @@ class VersionResource : public ::testing::Test {
 };
 
 TEST_F(VersionResource, FileAndProductVersionAre0_1_1_0) {
-  const VS_FIXEDFILEINFO* info = fixedInfo();
+  const VS_FIXEDFILEINFO* info = fixed_info();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->dwSignature, 0xFEEF04BDu);
   // The project's version, MAJOR.MINOR.PATCH.0, as CMakeLists.txt gives it.

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <sstream>
 
-namespace tarvik_test {
+namespace tarvik::test {
 
-void queueReply(const Bytes& reply) {
+void queue_reply(const Bytes& reply) {
   fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
 }
 
-void injectReceived(const Bytes& bytes) {
+void inject_received(const Bytes& bytes) {
   fake_d2xx_inject_received(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-std::vector<FakeD2xxCall> driverCalls() {
+std::vector<FakeD2xxCall> driver_calls() {
   std::vector<FakeD2xxCall> calls(fake_d2xx_call_count());
   for (uint32_t i = 0; i < calls.size(); ++i) fake_d2xx_get_call(i, &calls[i]);
   return calls;
@@ -21,7 +21,7 @@ std::vector<FakeD2xxCall> driverCalls() {
 
 namespace {
 
-std::string handleText(uintptr_t handle) {
+std::string handle_text(uintptr_t handle) {
   std::ostringstream text;
   text << "0x" << std::hex << handle;
   return text.str();
@@ -50,30 +50,31 @@ std::string arguments(const FakeD2xxCall& c) {
     case FAKE_D2XX_SET_FLOW_CONTROL:
       return numbers(c, 3);
     case FAKE_D2XX_WRITE:
-      return "[" + hex(c.data, std::min<size_t>(c.dataLength, FAKE_D2XX_DATA_SIZE)) + "], " + std::to_string(c.args[0]);
+      return "[" + hex(c.data, std::min<size_t>(c.data_length, FAKE_D2XX_DATA_SIZE)) + "], " +
+             std::to_string(c.args[0]);
     default:
       return "";
   }
 }
 
-bool takesHandle(uint32_t callId) {
-  return callId != FAKE_D2XX_GET_LIBRARY_VERSION && callId != FAKE_D2XX_OPEN_EX;
+bool takes_handle(uint32_t call_id) {
+  return call_id != FAKE_D2XX_GET_LIBRARY_VERSION && call_id != FAKE_D2XX_OPEN_EX;
 }
 
 }  // namespace
 
-std::vector<std::string> driverTrace() {
+std::vector<std::string> driver_trace() {
   std::vector<std::string> lines;
-  for (const FakeD2xxCall& c : driverCalls()) {
+  for (const FakeD2xxCall& c : driver_calls()) {
     std::string args = arguments(c);
-    if (takesHandle(c.call)) args = handleText(c.handle) + (args.empty() ? "" : ", " + args);
+    if (takes_handle(c.call)) args = handle_text(c.handle) + (args.empty() ? "" : ", " + args);
     lines.push_back(std::string(fake_d2xx_call_name(c.call)) + "(" + args + ") = " + std::to_string(c.status));
   }
   return lines;
 }
 
 std::string call(const std::string& name, uintptr_t handle, const std::string& arguments, uint32_t status) {
-  return name + "(" + handleText(handle) + (arguments.empty() ? "" : ", " + arguments) +
+  return name + "(" + handle_text(handle) + (arguments.empty() ? "" : ", " + arguments) +
          ") = " + std::to_string(status);
 }
 
@@ -81,10 +82,10 @@ std::string call(const std::string& name, WD_HANDLE handle, const std::string& a
   return call(name, reinterpret_cast<uintptr_t>(handle), arguments, status);
 }
 
-std::vector<std::string> exchangeTrace(WD_HANDLE handle, const Bytes& request, uint32_t replyLength) {
+std::vector<std::string> exchange_trace(WD_HANDLE handle, const Bytes& request, uint32_t reply_length) {
   return {call("FT_Purge", handle, "1"),
           call("FT_Write", handle, "[" + hex(request) + "], " + std::to_string(request.size())),
-          call("FT_Read", handle, std::to_string(replyLength + 3))};
+          call("FT_Read", handle, std::to_string(reply_length + 3))};
 }
 
-}  // namespace tarvik_test
+}  // namespace tarvik::test

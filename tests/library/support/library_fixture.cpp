@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ostream>
 
-namespace tarvik_test {
+namespace tarvik::test {
 
 std::ostream& operator<<(std::ostream& out, const Texts& texts) {
   return out << "{error \"" << texts.error << "\", info \"" << texts.info << "\"}";
@@ -23,12 +23,12 @@ Texts texts() {
   return {text(error), text(info)};
 }
 
-WD_HANDLE otherHandle(WD_HANDLE handle) {
+WD_HANDLE other_handle(WD_HANDLE handle) {
   return reinterpret_cast<WD_HANDLE>(reinterpret_cast<uintptr_t>(handle) ^ 0x5A5A0);
 }
 
-void leaveTextsOfAnEarlierFailure(WD_HANDLE handle) {
-  queueReply({0x01});
+void leave_texts_of_an_earlier_failure(WD_HANDLE handle) {
+  queue_reply({0x01});
   int32_t temperature = 0, tickle = 0, extra = 0;
   ASSERT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_READ);
   ASSERT_EQ(texts(), (Texts{"WD Read Count Fail - RxCount = 1", "Bytes read should be = 8"}));
@@ -47,9 +47,9 @@ void ClosedLibraryTest::SetUp() {
 void OpenLibraryTest::SetUp() {
   ClosedLibraryTest::SetUp();
   if (HasFatalFailure()) return;
-  ASSERT_EQ(WD_Open(&handle), WD_OK);
-  ASSERT_EQ(reinterpret_cast<uintptr_t>(handle), fake_d2xx_open_handle());
+  ASSERT_EQ(WD_Open(&handle_), WD_OK);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(handle_), fake_d2xx_open_handle());
   fake_d2xx_clear_log();
 }
 
-}  // namespace tarvik_test
+}  // namespace tarvik::test

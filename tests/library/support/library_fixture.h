@@ -1,7 +1,7 @@
 // Fixtures that put the library into a known state through its own interface, whatever an
 // earlier test in the same process left behind.
-#ifndef TARVIK_TEST_LIBRARY_FIXTURE_H
-#define TARVIK_TEST_LIBRARY_FIXTURE_H
+#ifndef TARVIK_TESTS_LIBRARY_SUPPORT_LIBRARY_FIXTURE_H
+#define TARVIK_TESTS_LIBRARY_SUPPORT_LIBRARY_FIXTURE_H
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "frames.h"
 #include "tarvik_int.h"
 
-namespace tarvik_test {
+namespace tarvik::test {
 
 struct Texts {
   std::string error;
@@ -24,12 +24,12 @@ std::ostream& operator<<(std::ostream& out, const Texts& texts);
 Texts texts();
 
 // A handle that is certainly not `handle`.
-WD_HANDLE otherHandle(WD_HANDLE handle);
+WD_HANDLE other_handle(WD_HANDLE handle);
 
 // Leaves a failure of a board command behind, with both texts set:
 // "WD Read Count Fail - RxCount = 1" and "Bytes read should be = 8". Tests that check that a
 // call empties the texts first call this before it.
-void leaveTextsOfAnEarlierFailure(WD_HANDLE handle);
+void leave_texts_of_an_earlier_failure(WD_HANDLE handle);
 
 // Names a parameterised test after its parameter's `name`.
 struct ParamName {
@@ -49,9 +49,9 @@ class ClosedLibraryTest : public ::testing::Test {
 class OpenLibraryTest : public ClosedLibraryTest {
  protected:
   void SetUp() override;
-  WD_HANDLE handle = nullptr;
+  WD_HANDLE handle_ = nullptr;
 };
 
-}  // namespace tarvik_test
+}  // namespace tarvik::test
 
 #endif

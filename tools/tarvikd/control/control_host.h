@@ -1,8 +1,8 @@
 // The seam between tarvikd's main loop and its control socket. The loop owns the board and the
 // schedule; the socket owns the connections and the request format. Every call below is made
 // from the loop's own thread, between tickles, so a request never overlaps a tickle.
-#ifndef TARVIKD_CONTROL_HOST_H
-#define TARVIKD_CONTROL_HOST_H
+#ifndef TARVIKD_CONTROL_CONTROL_HOST_H
+#define TARVIKD_CONTROL_CONTROL_HOST_H
 
 #include <poll.h>
 
@@ -13,7 +13,7 @@
 
 #include "tarvik_int.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 /// What the loop lends the control socket while it serves a request.
 class ControlHost {
@@ -48,6 +48,6 @@ class ControlSocket {
 /// Throws std::runtime_error with a message naming the path when it cannot.
 std::unique_ptr<ControlSocket> open_control_socket(const std::string& path, const std::string& group);
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

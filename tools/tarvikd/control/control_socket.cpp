@@ -19,7 +19,7 @@
 #include "request_handler.h"
 #include "request_parser.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 // Enough for a burst from a few clients at once.
@@ -72,7 +72,7 @@ class Connection {
     }
     const std::size_t line_end = incoming_.find('\n');
     const std::size_t line_length = line_end == std::string::npos ? incoming_.size() : line_end;
-    if (line_length > tarvik::kMaxRequestBytes) fail("the request is longer than 65536 bytes");
+    if (line_length > tarvik::control::kMaxRequestBytes) fail("the request is longer than 65536 bytes");
     if (peer_done_ && incoming_.empty()) closed_ = true;
   }
 
@@ -279,4 +279,4 @@ std::unique_ptr<ControlSocket> open_control_socket(const std::string& path, cons
   }
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

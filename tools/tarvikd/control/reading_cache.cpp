@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 std::string ReadingCache::key_of(const BoardRequest& request) {
   return std::string(request.call->name) + request.args.dump();
@@ -24,4 +24,4 @@ std::optional<ReadingCache::Reading> ReadingCache::find(const BoardRequest& requ
   return found->second;
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

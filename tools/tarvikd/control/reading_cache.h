@@ -1,7 +1,7 @@
 // The last successful answer to each reading request, so that a reading can still be answered,
 // with its age, while the board may not be asked.
-#ifndef TARVIKD_READING_CACHE_H
-#define TARVIKD_READING_CACHE_H
+#ifndef TARVIKD_CONTROL_READING_CACHE_H
+#define TARVIKD_CONTROL_READING_CACHE_H
 
 #include <chrono>
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 #include "request_parser.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 class ReadingCache {
  public:
@@ -38,6 +38,6 @@ class ReadingCache {
   std::map<std::string, Reading> readings_;
 };
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 using nlohmann::json;
@@ -64,4 +64,4 @@ json RequestHandler::answer_held_back(const BoardRequest& request, const std::st
   return reply;
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

@@ -1,8 +1,8 @@
 // Answers parsed control requests: passes board requests to the board while the host allows
 // it, and otherwise answers readings from the cache and refuses everything else, so that no
 // request reaches the board then.
-#ifndef TARVIKD_REQUEST_HANDLER_H
-#define TARVIKD_REQUEST_HANDLER_H
+#ifndef TARVIKD_CONTROL_REQUEST_HANDLER_H
+#define TARVIKD_CONTROL_REQUEST_HANDLER_H
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -12,7 +12,7 @@
 #include "reading_cache.h"
 #include "request_parser.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 class RequestHandler {
  public:
@@ -34,6 +34,6 @@ class RequestHandler {
   ReadingCache cache_;
 };
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif

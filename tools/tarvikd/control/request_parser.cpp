@@ -1,6 +1,6 @@
 #include "request_parser.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 namespace {
 
 using nlohmann::json;
@@ -16,10 +16,10 @@ ParsedRequest parse_board_call(const json& object) {
   }
   const json& name = object.at("call");
   if (!name.is_string()) return refused("\"call\" is not a string");
-  const tarvik::BoardCall* call = tarvik::find_board_call(name.get_ref<const std::string&>());
+  const tarvik::control::BoardCall* call = tarvik::control::find_board_call(name.get_ref<const std::string&>());
   if (call == nullptr) return refused("\"" + name.get<std::string>() + "\" is not a board call of the library");
   json args = object.contains("args") ? object.at("args") : json::array();
-  const std::string wrong = tarvik::check_values(call->inputs, args, "argument");
+  const std::string wrong = tarvik::control::check_values(call->inputs, args, "argument");
   if (!wrong.empty()) return refused(std::string(call->name) + ": " + wrong);
   return {BoardRequest{call, std::move(args)}, {}};
 }
@@ -43,4 +43,4 @@ ParsedRequest parse_request(std::string_view line) {
   return has_call ? parse_board_call(object) : parse_operation(object);
 }
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd

@@ -1,7 +1,7 @@
 // One request line of the control socket, read into what it asks for. Any text is taken:
 // whatever is not a well-formed request gives an error message and no request.
-#ifndef TARVIKD_REQUEST_PARSER_H
-#define TARVIKD_REQUEST_PARSER_H
+#ifndef TARVIKD_CONTROL_REQUEST_PARSER_H
+#define TARVIKD_CONTROL_REQUEST_PARSER_H
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,11 +11,11 @@
 
 #include "board_calls.h"
 
-namespace tarvikd {
+namespace tarvik::tarvikd {
 
 /// {"call":"WD_GetWdogTimes","args":[]}: args fit the call's inputs.
 struct BoardRequest {
-  const tarvik::BoardCall* call = nullptr;
+  const tarvik::control::BoardCall* call = nullptr;
   nlohmann::json args;
 };
 
@@ -32,6 +32,6 @@ struct ParsedRequest {
 /// line is one request without its line feed.
 ParsedRequest parse_request(std::string_view line);
 
-}  // namespace tarvikd
+}  // namespace tarvik::tarvikd
 
 #endif
