@@ -130,18 +130,18 @@ TEST_F(OpenFaults, AnyLineSetUpFailureGivesCommInitWithTheHandleOut) {
 // The old connection is closed before a second open; what its clear-RTS and close return
 // does not stop the new open.
 TEST_F(OpenFaults, FailuresClosingTheOldConnectionOnReopenAreIgnored) {
-  for (uint32_t call : {FAKE_D2XX_CLR_RTS, FAKE_D2XX_CLOSE}) {
+  for (uint32_t driver_call : {FAKE_D2XX_CLR_RTS, FAKE_D2XX_CLOSE}) {
     for (uint32_t failure : driver_failures()) {
-      SCOPED_TRACE(std::string(fake_d2xx_call_name(call)) + " returns " + std::to_string(failure));
+      SCOPED_TRACE(std::string(fake_d2xx_call_name(driver_call)) + " returns " + std::to_string(failure));
       fake_d2xx_reset();
       WD_HANDLE old = open_healthy();
-      fake_d2xx_fail_next(call, failure);
+      fake_d2xx_fail_next(driver_call, failure);
       WD_HANDLE handle = nullptr;
       const WD_STATUS status = WD_Open(&handle);
       const std::vector<uint32_t> calls = logged_calls();
       std::vector<uint32_t> expected = {FAKE_D2XX_CLR_RTS, FAKE_D2XX_CLOSE};
       expected.insert(expected.end(), kOpenSequence.begin(), kOpenSequence.end());
-      if (call == FAKE_D2XX_CLOSE) {
+      if (driver_call == FAKE_D2XX_CLOSE) {
         // The fake still holds the old bridge, so its open says "not opened": status 4.
         expected.resize(4);
         EXPECT_EQ(status, WD_ERR_OPEN_FAILED);

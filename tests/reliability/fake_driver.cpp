@@ -24,7 +24,7 @@ std::vector<uint32_t> logged_calls() {
 
 std::string describe(const std::vector<uint32_t>& calls) {
   std::string text;
-  for (uint32_t call : calls) text += std::string(text.empty() ? "" : " ") + fake_d2xx_call_name(call);
+  for (uint32_t driver_call : calls) text += std::string(text.empty() ? "" : " ") + fake_d2xx_call_name(driver_call);
   return text;
 }
 
@@ -36,7 +36,8 @@ WD_HANDLE FakeDriverTest::open_healthy() {
 }
 
 void FakeDriverTest::release_bridge() {
-  for (uint32_t call = 0; call < FAKE_D2XX_CALL_COUNT; ++call) fake_d2xx_set_status(call, FT_OK);
+  for (uint32_t driver_call = 0; driver_call < FAKE_D2XX_CALL_COUNT; ++driver_call)
+    fake_d2xx_set_status(driver_call, FT_OK);
   if (fake_d2xx_open_handle() != 0) FT_Close(reinterpret_cast<FT_HANDLE>(fake_d2xx_open_handle()));
 }
 
