@@ -3,23 +3,22 @@
 # (tests/.clang-tidy relaxes a few for test code), cppcheck with the suppressions of
 # scripts/cppcheck-suppressions.txt. Any finding of either fails the check.
 #
-# The translation units are those of two builds' compile commands: the default build (everything
-# but the fuzz targets) and the fuzz preset's (fuzz/ alone; it is configured here if need be, not
-# built). Set TARVIK_STATIC_BUILD or TARVIK_STATIC_FUZZ_BUILD for other build folders.
-# clang-tidy runs one process a file on every core; on two cores the whole takes about 19 minutes
-# (some 165 files, nearly all of it clang-tidy; cppcheck takes seconds).
-#
-# Not analysed: windows/ (its tests) and src/dllmain.cpp, which only the mingw-w64 cross build
-# compiles. clang-tidy can read that build's compile commands when given the cross libstdc++'s
-# include folders, but what it finds there is not fixed yet; scripts/checks/40-windows.sh builds
-# them with -Werror. The library and the fake provider they use are analysed here.
+# The translation units are those of three builds' compile commands, each configured here if need
+# be, not built: the default build (everything but the fuzz targets and the Windows-only sources),
+# the fuzz preset's (fuzz/ alone) and the 64-bit mingw-w64 cross build's (windows/ and
+# src/dllmain.cpp alone; clang reads them as that target, with the cross compiler's own header
+# folders). Set TARVIK_STATIC_BUILD, TARVIK_STATIC_FUZZ_BUILD or TARVIK_STATIC_WINDOWS_BUILD for
+# other build folders. clang-tidy runs one process a file on every core; on two cores the whole
+# takes about 10 minutes (some 170 files, nearly all of it clang-tidy; cppcheck takes seconds).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 build=${TARVIK_STATIC_BUILD:-build/default}
 fuzz_build=${TARVIK_STATIC_FUZZ_BUILD:-build/fuzz}
+windows_build=${TARVIK_STATIC_WINDOWS_BUILD:-build/mingw-x86_64}
 [ -f "$build/compile_commands.json" ] || cmake --preset default >/dev/null
 [ -f "$fuzz_build/compile_commands.json" ] || cmake --preset fuzz >/dev/null
+[ -f "$windows_build/compile_commands.json" ] || cmake --preset mingw-x86_64 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,22 +26,36 @@ trap 'rm -rf "$work"' EXIT
 # Each source of the tree once, with the first of its compile commands (a few test sources are
 # compiled into more than one program). Generated sources in the build folders are left out.
 python3 - "$root" "$work/compile_commands.json" "$build/compile_commands.json" \
-  "$fuzz_build/compile_commands.json" <<'PY'
-import json, sys
-root, target, default_commands, fuzz_commands = sys.argv[1:]
+  "$fuzz_build/compile_commands.json" "$windows_build/compile_commands.json" <<'PY'
+import json, os, re, subprocess, sys
+root, target, default_commands, fuzz_commands, windows_commands = sys.argv[1:]
+windows_only = ["windows/", "src/dllmain.cpp"]
 def ours(entry, folders):
     path = entry["file"]
     return path.startswith(root + "/") and not path.startswith(root + "/build") \
-        and not path.startswith(root + "/windows/") \
-        and (folders is None or any(path.startswith(root + "/" + f) for f in folders))
+        and (folders is None or any(path.startswith(root + "/" + f) for f in folders)) \
+        and (folders == windows_only or not any(path.startswith(root + "/" + f) for f in windows_only))
+def cross_flags(compiler):
+    """The target of a mingw-w64 cross compiler and its header folders, which clang does not find."""
+    name = os.path.basename(compiler)
+    language = "c++" if "++" in name else "c"
+    listing = subprocess.run([compiler, "-x", language, "-E", "-v", "-"], input="", capture_output=True,
+                             text=True).stderr
+    folders = listing.split("#include <...> search starts here:")[1].split("End of search list.")[0].split()
+    # gcc's own include folders hold its intrinsics; clang has its own.
+    folders = [f for f in folders if not re.search(r"/gcc/.*/include(-fixed)?$", f)]
+    return " --target=" + name.split("-g")[0] + "".join(" -isystem " + os.path.realpath(f) for f in folders)
 entries, seen = [], set()
-for commands, folders in ((default_commands, None), (fuzz_commands, ["fuzz/"])):
+for commands, folders in ((default_commands, None), (fuzz_commands, ["fuzz/"]), (windows_commands, windows_only)):
     for entry in json.load(open(commands)):
         if ours(entry, folders) and entry["file"] not in seen:
             seen.add(entry["file"])
+            if folders == windows_only:
+                compiler, _, rest = entry["command"].partition(" ")
+                entry["command"] = compiler + cross_flags(compiler) + " " + rest
             entries.append(entry)
-# Code generation flags that only gcc knows; clang-tidy's clang would stop at them.
-gcc_only = ["-mtls-dialect=gnu2"]
+# Code generation and warning flags that only gcc knows; clang-tidy's clang would stop at them.
+gcc_only = ["-mtls-dialect=gnu2", "-Wno-restrict", "-Wno-stringop-overread", "-Wno-stringop-overflow"]
 for entry in entries:
     for flag in gcc_only:
         entry["command"] = entry["command"].replace(" " + flag, "")

@@ -29,7 +29,8 @@ TEST(DriverBinding, OpenNamesWhatIsMissingAndLeavesTheHandleAlone) {
     WD_HANDLE handle = reinterpret_cast<WD_HANDLE>(uintptr_t{0xC0FFEE});
     EXPECT_EQ(open(&handle), WD_ERR_NO_DRIVER);
     EXPECT_EQ(handle, reinterpret_cast<WD_HANDLE>(uintptr_t{0xC0FFEE}));
-    char error[WD_MESSAGE_SIZE], info[WD_MESSAGE_SIZE];
+    char error[WD_MESSAGE_SIZE];
+    char info[WD_MESSAGE_SIZE];
     ASSERT_EQ(texts(error, info), WD_OK);
     EXPECT_EQ(std::string(error), EXPECTED_ERROR_TEXT);
     EXPECT_EQ(std::string(info), "");

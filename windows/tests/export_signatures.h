@@ -10,13 +10,15 @@
 
 #include "tarvik_int.h"
 
+namespace tarvik::test {
+
 template <typename Function>
 struct ExportSignature;
 
 template <typename... Arguments>
 struct ExportSignature<WD_STATUS(WD_CALL*)(Arguments...)> {
-  static constexpr uint32_t arity = sizeof...(Arguments);
-  static constexpr bool takesHandle =
+  static constexpr uint32_t kArity = sizeof...(Arguments);
+  static constexpr bool kTakesHandle =
       std::is_same_v<std::tuple_element_t<0, std::tuple<Arguments..., void>>, WD_HANDLE>;
 };
 
@@ -27,10 +29,10 @@ struct ExportCase {
   WD_STATUS status_without_connection;
 };
 
-#define TARVIK_EXPORT_CASE(function, status)                                                                         \
-  ExportCase {                                                                                                       \
-#function, ExportSignature < decltype(&function)> ::arity, ExportSignature < decltype(&function)> ::takesHandle, \
-        status                                                                                                       \
+#define TARVIK_EXPORT_CASE(function, status)                            \
+  ExportCase {                                                          \
+#function, ExportSignature < decltype(&(function))> ::kArity,       \
+        ExportSignature < decltype(&(function))> ::kTakesHandle, status \
   }
 
 // With every pointer null: the two message functions and WD_Open refuse the null pointer (14),
@@ -66,5 +68,7 @@ inline constexpr ExportCase kExportCases[] = {
 };
 
 #undef TARVIK_EXPORT_CASE
+
+}  // namespace tarvik::test
 
 #endif

@@ -18,6 +18,8 @@
 #include "stack_measured_call.h"
 #endif
 
+namespace tarvik::test {
+
 // gtest names a failing case by its export rather than by its bytes.
 void PrintTo(const ExportCase& function, std::ostream* out) {
   *out << function.name;
@@ -197,3 +199,4 @@ TEST(ThroughGetProcAddress, OpensExchangesAndCloses) {
 }
 
 }  // namespace
+}  // namespace tarvik::test

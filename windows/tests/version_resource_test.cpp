@@ -44,8 +44,9 @@ TEST_F(VersionResource, FileAndProductVersionAre0_1_1_0) {
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->dwSignature, 0xFEEF04BDu);
   // The project's version, MAJOR.MINOR.PATCH.0, as CMakeLists.txt gives it.
-  constexpr DWORD kVersionMS = (TARVIK_VERSION_MAJOR << 16) | TARVIK_VERSION_MINOR;
-  constexpr DWORD kVersionLS = TARVIK_VERSION_PATCH << 16;
+  // MAJOR in the high word, MINOR in the low one.
+  constexpr DWORD kVersionMS = TARVIK_VERSION_MAJOR * 0x10000u + TARVIK_VERSION_MINOR;
+  constexpr DWORD kVersionLS = TARVIK_VERSION_PATCH * 0x10000u;
   EXPECT_EQ(info->dwFileVersionMS, kVersionMS);
   EXPECT_EQ(info->dwFileVersionLS, kVersionLS);
   EXPECT_EQ(info->dwProductVersionMS, kVersionMS);
