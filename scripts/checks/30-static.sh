@@ -27,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 # compiled into more than one program). Generated sources in the build folders are left out.
 python3 - "$root" "$work/compile_commands.json" "$build/compile_commands.json" \
   "$fuzz_build/compile_commands.json" "$windows_build/compile_commands.json" <<'PY'
-import json, os, re, subprocess, sys
+import functools, json, os, re, subprocess, sys
 root, target, default_commands, fuzz_commands, windows_commands = sys.argv[1:]
 windows_only = ["windows/", "src/dllmain.cpp"]
 def ours(entry, folders):
@@ -35,6 +35,7 @@ def ours(entry, folders):
     return path.startswith(root + "/") and not path.startswith(root + "/build") \
         and (folders is None or any(path.startswith(root + "/" + f) for f in folders)) \
         and (folders == windows_only or not any(path.startswith(root + "/" + f) for f in windows_only))
+@functools.cache
 def cross_flags(compiler):
     """The target of a mingw-w64 cross compiler and its header folders, which clang does not find."""
     name = os.path.basename(compiler)
