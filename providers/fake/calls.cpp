@@ -1,6 +1,8 @@
 // The D2XX calls over the fake bridge. Each logs itself, then either fails as forced or acts.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "d2xx_api.h"
 #include "fake_state.h"
@@ -43,6 +45,16 @@ uintptr_t hand_out_handle() {
   s.next_handle = 0;
   ++s.opens;
   return value;
+}
+
+// Outside the fake's lock, so that a test's threads may script it meanwhile.
+void wait_read_delay() {
+  uint32_t delay_ms = 0;
+  {
+    const tarvik::fake::StateLock lock;
+    delay_ms = state().read_delay_ms;
+  }
+  if (delay_ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
 }
 
 }  // namespace
@@ -99,7 +111,14 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_Purge(FT_HANDLE handle, uint32_t mask) {
   record.args[0] = mask;
   FT_STATUS status = admit(FAKE_D2XX_PURGE, handle);
   // The transmit side holds nothing: every write reaches the board at once.
-  if (status == FT_OK && (mask & FT_PURGE_RX) != 0) state().received.clear();
+  if (status == FT_OK && (mask & FT_PURGE_RX) != 0) {
+    auto& s = state();
+    s.received.clear();
+    if (!s.late_replies.empty()) {
+      s.received.assign(s.late_replies.front().begin(), s.late_replies.front().end());
+      s.late_replies.pop_front();
+    }
+  }
   return finish(record, status);
 }
 
@@ -164,6 +183,7 @@ D2XX_EXPORT FT_STATUS D2XX_CALL FT_Write(FT_HANDLE handle, void* buffer, uint32_
 }
 
 D2XX_EXPORT FT_STATUS D2XX_CALL FT_Read(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* received) {
+  wait_read_delay();
   const tarvik::fake::StateLock lock;
   FakeD2xxCall& record = log_call(FAKE_D2XX_READ, handle);
   record.args[0] = length;

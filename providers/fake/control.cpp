@@ -94,6 +94,17 @@ FAKE_D2XX_API void fake_d2xx_set_read_chunk(uint32_t max_bytes) {
   state().read_chunk = max_bytes;
 }
 
+FAKE_D2XX_API void fake_d2xx_queue_late_reply(const uint8_t* bytes, uint32_t length) {
+  const tarvik::fake::StateLock lock;
+  if (bytes == nullptr && length != 0) return;
+  state().late_replies.emplace_back(bytes, bytes + length);
+}
+
+FAKE_D2XX_API void fake_d2xx_set_read_delay(uint32_t ms) {
+  const tarvik::fake::StateLock lock;
+  state().read_delay_ms = ms;
+}
+
 FAKE_D2XX_API uint32_t fake_d2xx_call_count(void) {
   const tarvik::fake::StateLock lock;
   return static_cast<uint32_t>(state().log.size());

@@ -12,7 +12,10 @@
  *   command reply set gets that reply, every time. FT_Purge with bit 0 empties the queue.
  *   Injected bytes join it at once.
  * - FT_Read returns at once with FT_OK and min(length, queued) bytes; a short count is what a
- *   read time-out looks like.
+ *   read time-out looks like. Only a read delay set by a test makes it wait, and then before
+ *   it looks at the queue, as a bridge waits for a reply it reads at the end.
+ * - A late reply joins the queue just after the next FT_Purge of the receive queue: the reply
+ *   to an earlier request that arrives after the next call's purge.
  * - A forced status makes a call return it and do nothing else: no output is written and no
  *   byte moves. It is checked before the handle; a call on a handle that is not open returns
  *   FT_INVALID_HANDLE.
@@ -124,6 +127,12 @@ FAKE_D2XX_API void fake_d2xx_inject_received(const uint8_t* bytes, uint32_t leng
 FAKE_D2XX_API uint32_t fake_d2xx_received_pending(void);
 /* Each FT_Read hands out at most maxBytes (0: no limit), so one reply takes several reads. */
 FAKE_D2XX_API void fake_d2xx_set_read_chunk(uint32_t max_bytes);
+/* Queues bytes that join the receive queue just after the next successful FT_Purge with bit 0;
+ * several queued join after one purge each, in order. */
+FAKE_D2XX_API void fake_d2xx_queue_late_reply(const uint8_t* bytes, uint32_t length);
+/* Every FT_Read first sleeps this many ms (0: none), without holding up the control functions,
+ * so that calls take the time a board's answer takes. */
+FAKE_D2XX_API void fake_d2xx_set_read_delay(uint32_t ms);
 
 /* The log, oldest call first. fake_d2xx_get_call returns 1 and fills *record when index is
  * below the count, else returns 0. */

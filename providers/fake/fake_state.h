@@ -31,7 +31,9 @@ struct State {
   std::deque<std::vector<uint8_t>> scripted_replies;
   std::map<uint8_t, std::vector<uint8_t>> command_replies;  // by the request's command byte
   std::deque<uint8_t> received;
+  std::deque<std::vector<uint8_t>> late_replies;  // each joins `received` after a purge
   uint32_t read_chunk = 0;
+  uint32_t read_delay_ms = 0;
 
   std::vector<FakeD2xxCall> log;
 };

@@ -12,7 +12,6 @@ char board_description[] = "TarvikDevice";
 
 constexpr uint32_t kLowestDriverVersion = 0x00030112;
 constexpr uint32_t kLineSpeed = 18468;
-constexpr uint32_t kTimeoutMs = 750;
 // The shortest the bridge's driver accepts; its default of 16 ms would hold back every short reply.
 constexpr uint8_t kLatencyTimerMs = 2;
 
@@ -20,7 +19,7 @@ constexpr uint8_t kLatencyTimerMs = 2;
 FT_STATUS set_up_line(const LinkContext& link) {
   const DriverCalls& driver = link.driver;
   FT_STATUS status = driver.set_baud_rate(link.bridge, kLineSpeed);
-  status |= driver.set_timeouts(link.bridge, kTimeoutMs, kTimeoutMs);
+  status |= driver.set_timeouts(link.bridge, kLineTimeoutMs, kLineTimeoutMs);
   status |= driver.set_data_characteristics(link.bridge, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
   status |= driver.set_flow_control(link.bridge, FT_FLOW_NONE, 0, 0);
   status |= driver.set_rts(link.bridge);
@@ -83,6 +82,7 @@ WD_STATUS WD_CALL WD_Open(WD_HANDLE* handleOut) {
 
   // From here on the handle is out, even if the line set-up fails: the host can close it.
   link->open = true;
+  link->reply_may_still_come = false;
   *handleOut = link->bridge;
 
   link->driver.purge(link->bridge, FT_PURGE_RX | FT_PURGE_TX);

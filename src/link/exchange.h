@@ -32,9 +32,18 @@ inline constexpr uint8_t kBoardSaysUnknownCommand = 0xF1;
 WD_STATUS write_failed(FT_STATUS status);
 WD_STATUS read_failed(FT_STATUS status);
 // A board error reply (recognised at any length of three bytes or more, without its checksum),
-// else a reply of the wrong length; WD_OK if it is neither.
-WD_STATUS unexpected_reply(const uint8_t* reply, uint32_t received, uint32_t expected);
+// else a reply of the wrong length, after which the link expects that the reply may still come;
+// WD_OK if it is neither.
+WD_STATUS unexpected_reply(LinkContext& link, uint32_t received, uint32_t expected);
 WD_STATUS reply_checksum_wrong();
+
+// After a reply that came short, reads and drops what still arrives until the line has been
+// quiet for kQuietMs, for at most kMostQuietReads reads of that long each: a late reply, or
+// the tail of one, that is on its way then is never taken for the next one's. Only then does
+// the next request go out. Out of line: an exchange after one that succeeded never runs it.
+inline constexpr uint32_t kQuietMs = 20;
+inline constexpr int kMostQuietReads = 5;
+void let_line_fall_quiet(LinkContext& link);
 
 // Puts N and the code of `Frame` in the link's request and zeroes its parameter bytes, so that
 // those a command does not set go out as 0.
@@ -60,6 +69,8 @@ template <CommandFrame Frame>
 
   // Drops whatever arrived since the last exchange, such as the late tail of an earlier reply.
   driver.purge(link.bridge, FT_PURGE_RX);
+  if (link.reply_may_still_come) [[unlikely]]
+    let_line_fall_quiet(link);
   // Only what this reply can fill: a short one then leaves no byte of an earlier one behind.
   std::memset(reply, 0, kExpected);
 
@@ -79,7 +90,7 @@ template <CommandFrame Frame>
   // The status byte was zeroed above, so it is 0 here for a reply of under three bytes.
   if (received != kExpected || reply[kStatusByte] == kBoardSaysBadChecksum ||
       reply[kStatusByte] == kBoardSaysUnknownCommand) {
-    const WD_STATUS unexpected = unexpected_reply(reply, received, kExpected);
+    const WD_STATUS unexpected = unexpected_reply(link, received, kExpected);
     if (unexpected != WD_OK) return unexpected;
   }
   constexpr std::size_t kCovered = Frame.reply_length + 1u;

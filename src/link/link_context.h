@@ -15,6 +15,8 @@
 namespace tarvik {
 
 inline constexpr std::size_t kFrameBufferSize = 96;
+// The read and the write time-out the line is set up with.
+inline constexpr uint32_t kLineTimeoutMs = 750;
 
 struct LinkContext {
   DriverCalls driver;
@@ -26,6 +28,9 @@ struct LinkContext {
   // The answer to the best-effort latency timer call of the last open, kept apart so that it
   // cannot decide WD_Open's result.
   FT_STATUS latency_timer_status;
+  // The last exchange's reply came short: the rest of it, or all of it, may still be on its way,
+  // and the next exchange lets the line fall quiet before it writes.
+  bool reply_may_still_come;
   uint8_t request[kFrameBufferSize];
   uint8_t reply[kFrameBufferSize];
 };

@@ -1,5 +1,7 @@
-// The process-wide lock of the link. Both forms are constant-initialised, before any thread
-// can call in, and need neither dll_main work nor an extra DLL.
+// The process-wide lock of the link, handed over in arrival order: a call waits only for the
+// calls that were already waiting when it came, never for a thread that keeps coming back.
+// Both forms are constant-initialised, before any thread can call in, and need neither
+// dll_main work nor an extra DLL.
 #ifndef TARVIK_LINK_LINK_LOCK_H
 #define TARVIK_LINK_LINK_LOCK_H
 
@@ -7,7 +9,8 @@
 
 namespace tarvik {
 
-// A slim reader/writer lock, which lives in kernel32.
+// A ticket lock on a slim reader/writer lock and a condition variable, both in kernel32: the
+// slim lock alone lets a thread that releases it take it straight back.
 void lock_link();
 void unlock_link();
 
@@ -31,35 +34,42 @@ void unlock_link();
 
 namespace tarvik {
 
-// A futex word: free, taken, or taken with a thread asleep on it. Taking a free lock and
-// releasing one nobody waits for are one atomic instruction each, inline in every export; a
-// thread that finds it taken marks it so and sleeps in the kernel until the holder wakes one
-// sleeper on release. The acquire and release orders make each holder see all that the one
-// before it wrote, which ThreadSanitizer follows from the atomics themselves.
+// A ticket lock in one futex word: its high half is the next ticket to hand out, its low half
+// the ticket whose turn it is. Taking the lock is one atomic add that draws a ticket; when that
+// ticket's turn has come already, as it has whenever nobody holds the lock, the caller goes on
+// without the kernel. Releasing is one atomic add to the turn; the kernel is asked only when a
+// later ticket was drawn, and then wakes the thread holding the next one. The acquire and
+// release orders make each holder see all that the one before it wrote, which ThreadSanitizer
+// follows from the atomics themselves. Tickets count modulo 2^16, far more threads than can
+// ever wait at once.
 namespace link_lock {
 
-enum : uint32_t { Free = 0, Taken = 1, TakenWithSleepers = 2 };
+inline constexpr uint32_t kTicketShift = 16;
+inline constexpr uint32_t kOneTicket = uint32_t{1} << kTicketShift;
+inline constexpr uint32_t kTurnMask = kOneTicket - 1;
 extern constinit std::atomic<uint32_t> word;
 
-void sleep_until_taken();
-void wake_one_sleeper();
+void wait_for_turn(uint32_t ticket);
+void wake_turn(uint32_t turn);
 
 }  // namespace link_lock
 
 inline void lock_link() {
-  uint32_t expected = link_lock::Free;
-  if (!link_lock::word.compare_exchange_strong(expected, link_lock::Taken, std::memory_order_acquire,
-                                               std::memory_order_relaxed)) {
-    link_lock::sleep_until_taken();
-  }
+  const uint32_t before = link_lock::word.fetch_add(link_lock::kOneTicket, std::memory_order_acquire);
+  const uint32_t ticket = before >> link_lock::kTicketShift;
+  if (ticket != (before & link_lock::kTurnMask)) link_lock::wait_for_turn(ticket);
   TARVIK_LINK_LOCK_TAKEN(&link_lock::word);
 }
 
 inline void unlock_link() {
   TARVIK_LINK_LOCK_RELEASING(&link_lock::word);
-  if (link_lock::word.exchange(link_lock::Free, std::memory_order_release) == link_lock::TakenWithSleepers) {
-    link_lock::wake_one_sleeper();
-  }
+  // Only the holder moves the turn, so it knows when the turn is about to wrap: the add then
+  // takes a whole ticket back, so that its carry does not reach the tickets.
+  const uint32_t turn = link_lock::word.load(std::memory_order_relaxed) & link_lock::kTurnMask;
+  const uint32_t step = turn == link_lock::kTurnMask ? 1u - link_lock::kOneTicket : 1u;
+  const uint32_t before = link_lock::word.fetch_add(step, std::memory_order_release);
+  const uint32_t next_turn = (turn + 1u) & link_lock::kTurnMask;
+  if ((before >> link_lock::kTicketShift) != next_turn) link_lock::wake_turn(next_turn);
 }
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <thread>
 
 namespace tarvik::test {
 
@@ -32,6 +33,13 @@ void leave_texts_of_an_earlier_failure(WD_HANDLE handle) {
   int32_t temperature = 0, tickle = 0, extra = 0;
   ASSERT_EQ(WD_GetTempTickle(handle, &temperature, &tickle, &extra), WD_ERR_READ);
   ASSERT_EQ(texts(), (Texts{"WD Read Count Fail - RxCount = 1", "Bytes read should be = 8"}));
+  // A short reply makes the next exchange wait for the line to fall quiet first. Another
+  // thread's call, which leaves this thread's texts alone, takes that wait.
+  std::thread([handle] {
+    queue_reply(reply_frame({0x19, 0x01, 0x12, 0x34}));
+    int32_t degrees = 0, tickled = 0, since = 0;
+    EXPECT_EQ(WD_GetTempTickle(handle, &degrees, &tickled, &since), WD_OK);
+  }).join();
 }
 
 void ClosedLibraryTest::SetUp() {

@@ -28,7 +28,8 @@ WD_HANDLE other_handle(WD_HANDLE handle);
 
 // Leaves a failure of a board command behind, with both texts set:
 // "WD Read Count Fail - RxCount = 1" and "Bytes read should be = 8". Tests that check that a
-// call empties the texts first call this before it.
+// call empties the texts first call this before it. The link itself is left as after a call
+// that succeeded, so that the test's next call makes the driver calls of one.
 void leave_texts_of_an_earlier_failure(WD_HANDLE handle);
 
 // Names a parameterised test after its parameter's `name`.
