@@ -2,8 +2,14 @@
 // request, WD_Close never closes the bridge under a running exchange, and each thread reads
 // the texts of its own last call.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -289,6 +295,110 @@ TEST_F(Threads, EachReadsTheTextsOfItsOwnLastCall) {
   EXPECT_EQ(succeeding_saw, std::vector<Texts>(kRounds, (Texts{"", ""})));
   EXPECT_EQ(texts(), opened_texts);
 }
+
+// Keeps the calling thread on one processor for as long as it lives, and puts it back after.
+// All on one processor, a thread woken by a release runs only once the releasing thread
+// sleeps, as on a busy machine: a lock that lets the releasing thread take it straight back
+// then starves every other.
+class OnOneProcessor {
+ public:
+  explicit OnOneProcessor(int processor) {
+    pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+  }
+  ~OnOneProcessor() { pthread_setaffinity_np(pthread_self(), sizeof before_, &before_); }
+  OnOneProcessor(const OnOneProcessor&) = delete;
+  OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+  // The first processor this thread may run on.
+  static int first_allowed() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed);
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+      if (CPU_ISSET(processor, &allowed)) return processor;
+    return 0;
+  }
+
+ private:
+  cpu_set_t before_;
+};
+
+// Threads that call back to back, and one that times its own calls: each timed call waits
+// for no more than the calls queued before it, one per busy thread, and then makes its own.
+// Every call takes kCallMs in the fake; the bound allows each the 1.5 s a call may take at
+// worst, so only a lock that lets a busy thread go again ahead of the waiting one crosses it.
+struct BusyThreadsCase {
+  const char* name;
+  int busy_threads;
+};
+
+class FairLock : public OpenLibraryTest, public ::testing::WithParamInterface<BusyThreadsCase> {};
+
+TEST_P(FairLock, ACallWaitsOnlyForTheCallsQueuedBeforeIt) {
+  using std::chrono::steady_clock;
+  constexpr uint32_t kCallMs = 5;
+  constexpr int kTimedCalls = 20;
+  constexpr auto kWorstCall = std::chrono::milliseconds(1500);
+  constexpr int kLowestPriority = 19;
+  const int busy_threads = GetParam().busy_threads;
+  const auto bound = kWorstCall * (busy_threads + 1);
+
+  script_every_reply(threaded_commands());
+  fake_d2xx_set_read_delay(kCallMs);
+  const int processor = OnOneProcessor::first_allowed();
+  std::atomic<bool> timing{true};
+  // The busy threads give up once the bound has passed twice over, so that an unfair lock
+  // fails the test rather than holding it up.
+  const auto give_up = steady_clock::now() + 2 * bound;
+  std::vector<std::thread> busy;
+  std::vector<std::atomic<int>> busy_calls(static_cast<size_t>(busy_threads));
+  for (int i = 0; i < busy_threads; ++i) {
+    busy.emplace_back([&, i] {
+      const OnOneProcessor pinned(processor);
+      while (timing.load() && steady_clock::now() < give_up) {
+        int32_t temperature = 0, tickle = 0, extra = 0;
+        WD_GetTempTickle(handle_, &temperature, &tickle, &extra);
+        ++busy_calls[static_cast<size_t>(i)];
+      }
+    });
+  }
+  // Timed only once every busy thread has called, so that each timed call finds them queued.
+  while (std::any_of(busy_calls.begin(), busy_calls.end(), [](const std::atomic<int>& calls) { return calls == 0; })) {
+    std::this_thread::yield();
+  }
+
+  // On a thread of its own that yields the processor to the busy ones: a release then never
+  // hands the processor over with the lock, so the lock alone decides who goes next.
+  std::vector<steady_clock::duration> took;
+  std::vector<WD_STATUS> statuses;
+  std::thread([&] {
+    const OnOneProcessor pinned(processor);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestPriority);
+    for (int call = 0; call < kTimedCalls; ++call) {
+      int32_t count = -1;
+      const auto start = steady_clock::now();
+      statuses.push_back(WD_GetResetCount(handle_, 0, &count));
+      took.push_back(steady_clock::now() - start);
+    }
+  }).join();
+  timing.store(false);
+  for (std::thread& thread : busy) thread.join();
+  fake_d2xx_set_read_delay(0);
+
+  EXPECT_EQ(statuses, std::vector<WD_STATUS>(kTimedCalls, WD_OK));
+  const auto longest = *std::max_element(took.begin(), took.end());
+  EXPECT_LE(longest, bound) << "the longest timed call took "
+                            << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, FairLock,
+                         ::testing::Values(BusyThreadsCase{"one_busy_thread", 1},
+                                           BusyThreadsCase{"three_busy_threads", 3}),
+                         ParamName{});
 
 TEST(ThreadTexts, AThreadThatNeverCalledHasEmptyTexts) {
   fake_d2xx_reset();
