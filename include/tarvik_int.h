@@ -36,6 +36,19 @@
  * for each: a call returns within about 1.5 s even when the board is silent, and within a few ms
  * when it answers. WD_Open() does not talk to the board and returns at once.
  *
+ * A late reply. A reply carries no command code, so one that comes after its call gave up
+ * (WD_ERR_READ, "WD Read Count Fail") could pass for the answer to the next request of the same
+ * reply length. Every exchange first drops what has arrived since the last one. After a reply
+ * that came short, the next exchange also lets the line fall quiet before it writes: it reads
+ * and drops whatever still comes until 20 ms pass without a byte, for at most 100 ms, which
+ * that call adds to its time. Protected: a late reply, or the rest of a cut one, that arrives
+ * before the next call or while it waits for quiet. Not protected: a reply that starts more
+ * than 20 ms after the next call began, or one that comes after a call that got a whole reply
+ * (the library then has no sign that anything is still on its way); such a reply can be taken
+ * for a later call's answer when its length matches, and otherwise fails that call
+ * (WD_ERR_READ or WD_ERR_REPLY_CHECKSUM). A call after one that succeeded makes no driver call
+ * and sends no byte more than before.
+ *
  * A device that goes away. When the board is unplugged (or the simulator ends) during or
  * between calls, the call that sees it fails (WD_ERR_WRITE or WD_ERR_READ; through the Linux
  * provider with extended FT code 4), and so does every later call on that handle, even once the
@@ -45,7 +58,11 @@
  * keeps one connection for the whole process, shared by every thread, and one lock that
  * WD_Open(), WD_Close() and each board command hold from their first step to their last: two
  * exchanges never share the line, and WD_Close() waits for a running exchange to end. The lock
- * needs no set-up: no function has to be called first. The two texts are kept per thread, as
+ * is handed over in the order the calls came: a call waits at most for the calls that were
+ * already waiting when it came, each of which returns within about 1.5 s (1.6 s after a short
+ * reply, see above), however often other threads call in meanwhile. With N calls queued
+ * before it, a call returns within about (N + 1) x 1.5 s. The lock needs no set-up: no
+ * function has to be called first. The two texts are kept per thread, as
  * errno is: WD_GetErrorInfoMsg() gives the texts of the calling thread's own last call, whatever
  * other threads did since. WD_GetErrorInfoMsg() and WD_GetDllVersion() never wait for the lock.
  *
