@@ -23,9 +23,10 @@ LATENCY_TIMER_COMMANDS = ["WD_GetTempTickle", "WD_GetDeviceInfo"]
 # What safety from many threads costs every call; the C library's share is in the library's count
 # but not in its table of functions, which lists the library's own.
 LOCK_COST = ("Every board call holds the process-wide link lock from its first step to its last, so that calls "
-             "from several threads never share the line. On Linux it is a futex word: one atomic instruction "
-             "takes it and one releases it when no other thread holds it, and the kernel is asked only when "
-             "one does; with valgrind's headers at build time (the package is built so) it also tells helgrind "
+             "from several threads never share the line, and the lock is handed over in the order the calls "
+             "came. On Linux it is a ticket lock in one futex word: one atomic add draws a ticket and finds "
+             "the lock free, one more passes the turn on, and the kernel is asked only when another thread "
+             "waits; with valgrind's headers at build time (the package is built so) it also tells helgrind "
              "and DRD what it orders, which costs about 27 instructions outside valgrind. The calling "
              "thread's own texts are one thread-local object, found once per call through a TLS descriptor. "
              "All of it is in the library's count above.")

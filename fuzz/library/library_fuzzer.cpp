@@ -2,7 +2,8 @@
 //
 // The input is a program of steps, one after the other. A step byte below 0x80 tells the fake
 // driver how to misbehave: fail a call with a status (once or from now on), queue a reply
-// (well formed for some command, bent, or raw bytes), deliver late bytes, cut reads short,
+// (well formed for some command, bent, or raw bytes), deliver late bytes, or a late reply that
+// comes just after the next purge, cut reads short,
 // misreport a count, report another driver version, hide the board, hand out a chosen handle.
 // A step byte of 0x80 and above calls an export, with its arguments read from the input. The
 // oracle checks every call; see library_oracle.h.
@@ -60,6 +61,15 @@ std::vector<uint8_t> command_reply(const CommandModel& model, InputReader& in) {
   return frame;
 }
 
+// Raw bytes (kind bit 7) or a reply of one of the commands.
+std::vector<uint8_t> reply_bytes(InputReader& in) {
+  const uint8_t kind = in.byte();
+  if ((kind & 0x80) == 0) return command_reply(command_models()[kind % command_models().size()], in);
+  std::vector<uint8_t> reply(in.byte() % 72);
+  in.bytes(reply.data(), reply.size());
+  return reply;
+}
+
 void driver_step(uint8_t step, InputReader& in, const LibraryOracle& oracle) {
   switch (step % DriverSteps) {
     case FailNext: {
@@ -73,15 +83,13 @@ void driver_step(uint8_t step, InputReader& in, const LibraryOracle& oracle) {
       break;
     }
     case QueueReply: {
-      const uint8_t kind = in.byte();
-      std::vector<uint8_t> reply;
-      if (kind & 0x80) {
-        reply.resize(in.byte() % 72);
-        in.bytes(reply.data(), reply.size());
-      } else {
-        reply = command_reply(command_models()[kind % command_models().size()], in);
-      }
+      const std::vector<uint8_t> reply = reply_bytes(in);
       fake_d2xx_queue_reply(reply.data(), static_cast<uint32_t>(reply.size()));
+      break;
+    }
+    case LateReply: {
+      const std::vector<uint8_t> reply = reply_bytes(in);
+      fake_d2xx_queue_late_reply(reply.data(), static_cast<uint32_t>(reply.size()));
       break;
     }
     case LateBytes: {

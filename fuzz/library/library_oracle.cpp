@@ -86,6 +86,7 @@ void LibraryOracle::start() {
   open_ = false;
   handle_ = nullptr;
   stale_ = handle;
+  reply_may_still_come_ = false;
   error_.clear();
   info_ = version_line(FAKE_D2XX_DEFAULT_LIBRARY_VERSION);
   check_texts();
@@ -118,6 +119,23 @@ void LibraryOracle::check_texts() const {
   }
   EXPECT(error_ == error, "error text \"%s\", expected \"%s\"", error, error_.c_str());
   EXPECT(info_ == info, "info text \"%s\", expected \"%s\"", info, info_.c_str());
+}
+
+std::size_t LibraryOracle::expect_quiet_wait(const std::vector<FakeD2xxCall>& log, std::size_t k) {
+  if (!reply_may_still_come_) return k;
+  // With a 20 ms read time-out, reads of the whole buffer until one brings nothing or fails,
+  // five at most, then the line's own time-out back; attempted again next time if that fails.
+  expect_call(log, k, FAKE_D2XX_SET_TIMEOUTS, handle_, 20, 750);
+  if (log[k++].status == FT_OK) {
+    for (int read = 0; read < 5; ++read) {
+      expect_call(log, k, FAKE_D2XX_READ, handle_, 96);
+      const FakeD2xxCall& record = log[k++];
+      if (record.status != FT_OK || record.reported_count == 0) break;
+    }
+  }
+  expect_call(log, k, FAKE_D2XX_SET_TIMEOUTS, handle_, 750, 750);
+  reply_may_still_come_ = log[k++].status != FT_OK;
+  return k;
 }
 
 void LibraryOracle::open(bool null_handle_out) {
@@ -174,6 +192,7 @@ void LibraryOracle::open(bool null_handle_out) {
     return;
   }
   const WD_HANDLE handle = reinterpret_cast<WD_HANDLE>(log[k++].handle);
+  reply_may_still_come_ = false;
   expect_call(log, k++, FAKE_D2XX_PURGE, handle, FT_PURGE_RX | FT_PURGE_TX);
   // The line set-up: all five calls are made whatever each returns; any failure gives
   // WD_ERR_COMM_INIT.
@@ -289,11 +308,12 @@ void LibraryOracle::board(const CommandModel& model, WD_HANDLE handle, const Int
   const uint32_t request_length = model.n + 3u;
   const uint32_t reply_length = model.r + 3u;
   expect_call(log, 0, FAKE_D2XX_PURGE, handle_, FT_PURGE_RX);
-  expect_call(log, 1, FAKE_D2XX_WRITE, handle_, request_length);
-  if (log[1].status != FT_OK) {
+  const std::size_t w = expect_quiet_wait(log, 1);
+  expect_call(log, w, FAKE_D2XX_WRITE, handle_, request_length);
+  if (log[w].status != FT_OK) {
     expect_failure(WD_ERR_WRITE);
-    expect_call_count(log, 2, model.name);
-    error_ = format("WD Write Fail - Extended FT Code = %lld", static_cast<int32_t>(log[1].status));
+    expect_call_count(log, w + 1, model.name);
+    error_ = format("WD Write Fail - Extended FT Code = %lld", static_cast<int32_t>(log[w].status));
     check_texts();
     return;
   }
@@ -301,27 +321,30 @@ void LibraryOracle::board(const CommandModel& model, WD_HANDLE handle, const Int
   Canvas input_canvas = before;
   resolve(input_canvas, model, nulls, alias, inputs);
   const std::vector<uint8_t> request = expected_request(model, ints, inputs);
-  EXPECT(log[1].data_length == request.size() && std::memcmp(log[1].data, request.data(), request.size()) == 0,
+  EXPECT(log[w].data_length == request.size() && std::memcmp(log[w].data, request.data(), request.size()) == 0,
          "%s wrote a request other than its frame", model.name);
 
-  expect_call(log, 2, FAKE_D2XX_READ, handle_, reply_length);
-  expect_call_count(log, 3, model.name);
-  if (log[2].status != FT_OK) {
+  const std::size_t r = w + 1;
+  expect_call(log, r, FAKE_D2XX_READ, handle_, reply_length);
+  expect_call_count(log, r + 1, model.name);
+  if (log[r].status != FT_OK) {
     expect_failure(WD_ERR_READ);
-    error_ = format("WD Read Fail - Extended FT Code = %lld", static_cast<int32_t>(log[2].status));
+    error_ = format("WD Read Fail - Extended FT Code = %lld", static_cast<int32_t>(log[r].status));
     check_texts();
     return;
   }
 
   // The reply as the library holds it: zeroed, then the bytes the driver copied.
   uint8_t reply[96] = {};
-  std::memcpy(reply, log[2].data, std::min<std::size_t>(log[2].data_length, sizeof reply));
-  const uint32_t received = log[2].reported_count;
+  std::memcpy(reply, log[r].data, std::min<std::size_t>(log[r].data_length, sizeof reply));
+  const uint32_t received = log[r].reported_count;
   if (received >= 3 && (reply[2] == 0xF0 || reply[2] == 0xF1)) {
     expect_failure(reply[2] == 0xF0 ? WD_ERR_REQUEST_CHECKSUM : WD_ERR_BAD_COMMAND);
     error_ = reply[2] == 0xF0 ? "WD board says our CSum was Invalid" : "Invalid command - WD may need newer firmware";
   } else if (received != reply_length) {
     expect_failure(WD_ERR_READ);
+    // All or part of the reply may still come: the next exchange waits for a quiet line first.
+    reply_may_still_come_ = true;
     error_ = format("WD Read Count Fail - RxCount = %lld", static_cast<int32_t>(received));
     info_ = format("Bytes read should be = %lld", reply_length);
   } else if (line_checksum(reply + 1, model.r + 1u) != reply[model.r + 2u]) {

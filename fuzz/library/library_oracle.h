@@ -1,16 +1,20 @@
 // Knows what the library must do for each call, given what the driver answered (read back
 // from the fake's call log), and stops the fuzzer at the first call that does otherwise.
 //
-// It keeps its own picture of the connection (open or not, which handle) and of the two texts,
-// and checks after every call: the status, the driver calls made and their arguments, the
-// request bytes, every byte of every argument buffer, and both texts.
+// It keeps its own picture of the connection (open or not, which handle, whether the last reply
+// came short so that the next exchange must first wait for the line to fall quiet) and of the
+// two texts, and checks after every call: the status, the driver calls made and their
+// arguments, the request bytes, every byte of every argument buffer, and both texts.
 #ifndef TARVIK_FUZZ_LIBRARY_LIBRARY_ORACLE_H
 #define TARVIK_FUZZ_LIBRARY_LIBRARY_ORACLE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "command_models.h"
+#include "fake_d2xx.h"
 #include "tarvik_int.h"
 
 namespace tarvik::fuzz {
@@ -35,10 +39,13 @@ class LibraryOracle {
 
  private:
   void check_texts() const;
+  // The driver calls of the wait for a quiet line from log[k] on; returns the index after them.
+  std::size_t expect_quiet_wait(const std::vector<FakeD2xxCall>& log, std::size_t k);
 
   bool open_ = false;
   WD_HANDLE handle_ = nullptr;
   WD_HANDLE stale_ = nullptr;
+  bool reply_may_still_come_ = false;
   std::string error_;
   std::string info_;
 };

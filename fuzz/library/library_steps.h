@@ -16,6 +16,7 @@ enum DriverStep : uint8_t {
   MisreportCount,   // read or write, count
   LibraryVersion,   // pick byte (, version)
   BoardAndHandles,  // pick byte (, handle)
+  LateReply,        // kind byte and bytes as QueueReply: they arrive just after the next purge
   DriverSteps
 };
 

@@ -1,5 +1,6 @@
 // Writes the seed corpus of the library fuzzer: for every board command an open, a valid reply
-// and the call, then the texts and a close; and an open with each driver call failing once.
+// and the call, then the texts and a close; the same with a reply that comes late, after the
+// next call's purge; and an open with each driver call failing once.
 // Usage: make_library_seeds DIRECTORY
 #include <cstdint>
 #include <cstdio>
@@ -37,14 +38,18 @@ void close_and_texts(Program& p) {
   p.push_back(0);  // the current handle
 }
 
-Program command_seed(std::size_t index) {
+// A reply of the command, queued by `step` (QueueReply or LateReply). Its data: D0 = 1 passes the
+// device info record check; the rest counts up from `base`.
+void command_reply(Program& p, uint8_t step, std::size_t index, uint8_t base) {
   const tarvik::fuzz::CommandModel& model = tarvik::fuzz::command_models()[index];
-  Program p = open_clean();
-  p.push_back(tarvik::fuzz::QueueReply);
+  p.push_back(step);
   p.push_back(static_cast<uint8_t>(index));
-  // Reply data: D0 = 1 passes the device info record check; the rest counts up.
-  for (uint32_t k = 0; k + 1 < model.r; ++k) p.push_back(static_cast<uint8_t>(k == 0 ? 1 : 0x10 + k));
+  for (uint32_t k = 0; k + 1 < model.r; ++k) p.push_back(static_cast<uint8_t>(k == 0 ? 1 : base + k));
   p.push_back(0);  // not bent
+}
+
+void call_command(Program& p, std::size_t index) {
+  const tarvik::fuzz::CommandModel& model = tarvik::fuzz::command_models()[index];
   export_step(p, tarvik::fuzz::kFirstBoardExport + static_cast<uint32_t>(index));
   p.push_back(0);  // the current handle
   for (std::size_t k = 0; k < model.int_count; ++k) u32(p, 0x00010203u * static_cast<uint32_t>(k + 1));
@@ -55,6 +60,24 @@ Program command_seed(std::size_t index) {
       for (std::size_t k = 0; k < slot.size; ++k) p.push_back(static_cast<uint8_t>(0x40 + k));
     }
   }
+}
+
+Program command_seed(std::size_t index) {
+  Program p = open_clean();
+  command_reply(p, tarvik::fuzz::QueueReply, index, 0x10);
+  call_command(p, index);
+  close_and_texts(p);
+  return p;
+}
+
+// The board does not answer in time; its reply comes after the next call's purge, and that
+// call's own reply after its request.
+Program late_reply_seed(std::size_t index) {
+  Program p = open_clean();
+  call_command(p, index);
+  command_reply(p, tarvik::fuzz::LateReply, index, 0x60);
+  command_reply(p, tarvik::fuzz::QueueReply, index, 0x10);
+  call_command(p, index);
   close_and_texts(p);
   return p;
 }
@@ -87,6 +110,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (std::size_t k = 0; k < tarvik::fuzz::command_models().size(); ++k) {
     ok &= write(dir + "/seed-" + tarvik::fuzz::command_models()[k].name, command_seed(k));
+    ok &= write(dir + "/seed-late-" + tarvik::fuzz::command_models()[k].name, late_reply_seed(k));
   }
   for (uint32_t call = 0; call < FAKE_D2XX_CALL_COUNT; ++call) {
     ok &= write(dir + "/seed-open-" + fake_d2xx_call_name(call) + "-fails", failing_open_seed(call, 4));
