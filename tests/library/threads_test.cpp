@@ -2,10 +2,15 @@
 // request, WD_Close never closes the bridge under a running exchange, and each thread reads
 // the texts of its own last call.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -303,29 +308,61 @@ TEST_F(Threads, EachReadsTheTextsOfItsOwnLastCall) {
 class OnOneProcessor {
  public:
   explicit OnOneProcessor(int processor) {
+#if defined(_WIN32)
+    before_ = SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << processor);
+#else
     pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(processor, &one);
     pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+#endif
   }
-  ~OnOneProcessor() { pthread_setaffinity_np(pthread_self(), sizeof before_, &before_); }
+  ~OnOneProcessor() {
+#if defined(_WIN32)
+    if (before_ != 0) SetThreadAffinityMask(GetCurrentThread(), before_);
+#else
+    pthread_setaffinity_np(pthread_self(), sizeof before_, &before_);
+#endif
+  }
   OnOneProcessor(const OnOneProcessor&) = delete;
   OnOneProcessor& operator=(const OnOneProcessor&) = delete;
 
-  // The first processor this thread may run on.
+  // The first processor this process may run on.
   static int first_allowed() {
+#if defined(_WIN32)
+    DWORD_PTR allowed = 0, system = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system);
+    for (int processor = 0; processor < static_cast<int>(8 * sizeof allowed); ++processor)
+      if ((allowed >> processor) & 1u) return processor;
+#else
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed);
     for (int processor = 0; processor < CPU_SETSIZE; ++processor)
       if (CPU_ISSET(processor, &allowed)) return processor;
+#endif
     return 0;
   }
 
  private:
+#if defined(_WIN32)
+  DWORD_PTR before_ = 0;
+#else
   cpu_set_t before_;
+#endif
 };
+
+// Lowers the calling thread's priority below the other threads' for the rest of its life, so
+// that waking it does not take the processor from the thread that woke it.
+void yield_processor_to_others() {
+#if defined(_WIN32)
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+#else
+  constexpr int kLowestPriority = 19;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestPriority);
+#endif
+}
 
 // Threads that call back to back, and one that times its own calls: each timed call waits
 // for no more than the calls queued before it, one per busy thread, and then makes its own.
@@ -343,7 +380,6 @@ TEST_P(FairLock, ACallWaitsOnlyForTheCallsQueuedBeforeIt) {
   constexpr uint32_t kCallMs = 5;
   constexpr int kTimedCalls = 20;
   constexpr auto kWorstCall = std::chrono::milliseconds(1500);
-  constexpr int kLowestPriority = 19;
   const int busy_threads = GetParam().busy_threads;
   const auto bound = kWorstCall * (busy_threads + 1);
 
@@ -377,7 +413,7 @@ TEST_P(FairLock, ACallWaitsOnlyForTheCallsQueuedBeforeIt) {
   std::vector<WD_STATUS> statuses;
   std::thread([&] {
     const OnOneProcessor pinned(processor);
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestPriority);
+    yield_processor_to_others();
     for (int call = 0; call < kTimedCalls; ++call) {
       int32_t count = -1;
       const auto start = steady_clock::now();
