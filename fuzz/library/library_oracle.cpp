@@ -75,6 +75,17 @@ bool same_canvas(const Canvas& a, const Canvas& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The bytes a write carried, against the command's frame with the caller's inputs.
+void expect_request(const FakeD2xxCall& write, const CommandModel& model, const Ints& ints, const bool* nulls,
+                    bool alias, const Canvas& before) {
+  Pointers inputs;
+  Canvas input_canvas = before;
+  resolve(input_canvas, model, nulls, alias, inputs);
+  const std::vector<uint8_t> request = expected_request(model, ints, inputs);
+  EXPECT(write.data_length == request.size() && std::memcmp(write.data, request.data(), request.size()) == 0,
+         "%s wrote a request other than its frame", model.name);
+}
+
 }  // namespace
 
 void LibraryOracle::start() {
@@ -317,12 +328,7 @@ void LibraryOracle::board(const CommandModel& model, WD_HANDLE handle, const Int
     check_texts();
     return;
   }
-  Pointers inputs;
-  Canvas input_canvas = before;
-  resolve(input_canvas, model, nulls, alias, inputs);
-  const std::vector<uint8_t> request = expected_request(model, ints, inputs);
-  EXPECT(log[w].data_length == request.size() && std::memcmp(log[w].data, request.data(), request.size()) == 0,
-         "%s wrote a request other than its frame", model.name);
+  expect_request(log[w], model, ints, nulls, alias, before);
 
   const std::size_t r = w + 1;
   expect_call(log, r, FAKE_D2XX_READ, handle_, reply_length);

@@ -33,9 +33,9 @@ void queue_late_reply(const Bytes& bytes) {
 }
 
 WD_STATUS read_user_code(WD_HANDLE handle) {
+  const uint8_t new_code[8] = {};
   uint8_t code[8] = {};
-  uint8_t code_out[8] = {};
-  return WD_GetSetNvUsbUserCode(handle, 0, code, code_out);
+  return WD_GetSetNvUsbUserCode(handle, 0, new_code, code);
 }
 
 struct Times {
@@ -98,14 +98,6 @@ class FallingQuiet : public OpenLibraryTest {
     return trace;
   }
 
-  // driver_trace() without the " = status" of each read, whose count varies.
-  static std::vector<std::string> calls_made() {
-    std::vector<std::string> trace = driver_trace();
-    for (std::string& line : trace)
-      if (line.rfind("FT_Read", 0) == 0) line = line.substr(0, line.rfind(" = ")) + " = 0";
-    return trace;
-  }
-
   WD_STATUS read_times() {
     Times times;
     return WD_GetWdogTimes(handle_, &times.t1, &times.t2, &times.t3, &times.t4);
@@ -117,13 +109,13 @@ TEST_F(FallingQuiet, TakesAReadOfTheQuietTimeWithTheLineTimeOutBackBeforeTheWrit
   fake_d2xx_clear_log();
   queue_reply(reply_frame(kTimes));
   EXPECT_EQ(read_times(), WD_OK);
-  EXPECT_EQ(calls_made(), exchange_of_times(quiet_wait(0)));
+  EXPECT_EQ(driver_trace(), exchange_of_times(quiet_wait(0)));
 
   // Only once: the call after one that succeeded goes straight to its write.
   fake_d2xx_clear_log();
   queue_reply(reply_frame(kTimes));
   EXPECT_EQ(read_times(), WD_OK);
-  EXPECT_EQ(calls_made(), exchange_of_times({call("FT_Purge", handle_, "1")}));
+  EXPECT_EQ(driver_trace(), exchange_of_times({call("FT_Purge", handle_, "1")}));
 }
 
 TEST_F(FallingQuiet, GivesUpOnALineThatNeverFallsQuietAfterFiveReads) {
@@ -133,7 +125,7 @@ TEST_F(FallingQuiet, GivesUpOnALineThatNeverFallsQuietAfterFiveReads) {
   fake_d2xx_set_read_chunk(4);
   queue_reply(reply_frame(kTimes));
   EXPECT_EQ(read_times(), WD_ERR_READ);  // four bytes of what is left of the noise
-  EXPECT_EQ(calls_made(), exchange_of_times(quiet_wait(5)));
+  EXPECT_EQ(driver_trace(), exchange_of_times(quiet_wait(5)));
 }
 
 TEST_F(FallingQuiet, IsTakenAgainByTheNextCallWhileTheLineTimeOutCannotBeRestored) {
@@ -143,12 +135,12 @@ TEST_F(FallingQuiet, IsTakenAgainByTheNextCallWhileTheLineTimeOutCannotBeRestore
   fake_d2xx_fail_next(FAKE_D2XX_SET_TIMEOUTS, FT_IO_ERROR);
   queue_reply(reply_frame(kTimes));
   EXPECT_EQ(read_times(), WD_OK);
-  EXPECT_EQ(calls_made(), exchange_of_times(quiet_wait(0, FT_IO_ERROR)));
+  EXPECT_EQ(driver_trace(), exchange_of_times(quiet_wait(0, FT_IO_ERROR)));
 
   fake_d2xx_clear_log();
   queue_reply(reply_frame(kTimes));
   EXPECT_EQ(read_times(), WD_OK);
-  EXPECT_EQ(calls_made(), exchange_of_times(quiet_wait(0)));
+  EXPECT_EQ(driver_trace(), exchange_of_times(quiet_wait(0)));
 }
 
 }  // namespace
