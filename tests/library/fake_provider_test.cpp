@@ -58,6 +58,26 @@ TEST_F(FakeProvider, PurgeOfTheReceiveQueueDropsInjectedAndScriptedBytes) {
   EXPECT_EQ(read(8), Bytes{});
 }
 
+TEST_F(FakeProvider, LateRepliesArriveOneAfterEachPurgeOfTheReceiveQueue) {
+  const Bytes first = {0x01, 0x02};
+  const Bytes second = {0x03};
+  fake_d2xx_queue_late_reply(first.data(), static_cast<uint32_t>(first.size()));
+  fake_d2xx_queue_late_reply(second.data(), static_cast<uint32_t>(second.size()));
+  ASSERT_EQ(write({0xAA}), FT_OK);
+  ASSERT_EQ(FT_Purge(handle_, FT_PURGE_TX), FT_OK);
+  EXPECT_EQ(read(8), Bytes{});
+  inject_received({0x07});
+  ASSERT_EQ(FT_Purge(handle_, FT_PURGE_RX), FT_OK);  // drops 07, then the first arrives
+  EXPECT_EQ(read(8), first);
+  fake_d2xx_fail_next(FAKE_D2XX_PURGE, FT_IO_ERROR);
+  ASSERT_EQ(FT_Purge(handle_, FT_PURGE_RX), FT_IO_ERROR);
+  EXPECT_EQ(read(8), Bytes{});
+  ASSERT_EQ(FT_Purge(handle_, FT_PURGE_RX), FT_OK);
+  EXPECT_EQ(read(8), second);
+  ASSERT_EQ(FT_Purge(handle_, FT_PURGE_RX), FT_OK);
+  EXPECT_EQ(read(8), Bytes{});
+}
+
 TEST_F(FakeProvider, ForcedStatusesFailWithoutEffectQueuedOnesFirst) {
   queue_reply({0x01});
   fake_d2xx_set_status(FAKE_D2XX_WRITE, FT_IO_ERROR);
