@@ -249,8 +249,8 @@ class Peer {
       if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0) {
         ::_exit(90);
       }
-      const char result = static_cast<char>(body());
-      [[maybe_unused]] const ssize_t written = ::write(fds[1], &result, 1);
+      const char outcome = static_cast<char>(body());
+      [[maybe_unused]] const ssize_t written = ::write(fds[1], &outcome, 1);
       for (;;) ::pause();  // holds its connections open until the test kills it
     }
     ::close(fds[1]);
