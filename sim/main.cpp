@@ -64,7 +64,16 @@ int stop_signals() {
   return signalfd(-1, &set, SFD_CLOEXEC);
 }
 
-int serve(const ServerOptions& options, const std::string& link_path) {
+int serve(ServerOptions options, const std::string& link_path) {
+  if (!options.state_path.empty()) {
+    // A link is followed here, once: the saves go to its target, and the link keeps pointing there.
+    const ResolvedPath resolved = resolve_links(options.state_path);
+    if (!resolved.problem.empty()) {
+      complain("--state " + options.state_path + ": the settings could not be kept: " + resolved.problem);
+      return kExitFailure;
+    }
+    options.state_path = resolved.path;
+  }
   const std::optional<NvSettings> settings = starting_settings(options.state_path);
   if (!settings) return kExitFailure;
   int stop_fd = stop_signals();
@@ -101,7 +110,8 @@ int run(int argc, char** argv) {
   app.add_option("--link", link_path, "Also make a symbolic link to the far end at PATH (removed on exit)")
       ->type_name("PATH");
   app.add_option("--state", options.state_path,
-                 "Keep the non-volatile settings in this JSON file: read at start, rewritten after each change")
+                 "Keep the non-volatile settings in this JSON file: read at start, rewritten after each change. A "
+                 "symbolic link is followed once, at start, and its target rewritten in its own folder")
       ->type_name("FILE");
   app.add_flag("--pace", options.pace, "Pace replies at the board's 18468 baud, 10 bits per byte");
   unsigned latency_timer_ms = 0;

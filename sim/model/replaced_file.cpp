@@ -67,6 +67,22 @@ std::string sync_folder(const std::string& path) {
 
 }  // namespace
 
+ResolvedPath resolve_links(const std::string& path) {
+  // As many links as the kernel follows in one path before it says ELOOP.
+  constexpr int kMostLinks = 40;
+  std::filesystem::path current(path);
+  for (int followed = 0; followed <= kMostLinks; ++followed) {
+    struct stat entry {};
+    if (::lstat(current.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return {current.string(), ""};
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+    if (error) return {path, errno_text("cannot read the link " + current.string(), error.value())};
+    // A target not there yet is the first run's file, made at the first change.
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return {path, path + " is a symbolic link in a loop"};
+}
+
 std::string check_replaceable(const std::string& path) {
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) {

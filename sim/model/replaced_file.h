@@ -7,6 +7,17 @@
 
 namespace tarvik::sim {
 
+struct ResolvedPath {
+  std::string path;     // the file itself
+  std::string problem;  // empty, or why no file can be named
+};
+
+// The file `path` names, settled once: a symbolic link, or a chain of them, is followed to the
+// file it points at, so that replace_file renames into the target's folder and the link stays
+// as it was. A link to a file not there yet names that file, in the target's folder. Any other
+// path is taken as it is. Links in a loop are refused.
+ResolvedPath resolve_links(const std::string& path);
+
 // Whether replace_file can work on `path`: it is a regular file or does not exist yet, and a new
 // file can be made in its folder. Returns an empty string or the reason it cannot.
 std::string check_replaceable(const std::string& path);

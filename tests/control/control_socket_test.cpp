@@ -1,10 +1,13 @@
 // The control socket over a real Unix socket, served from this thread as tarvikd's loop serves
 // it: requests in pieces, many at once, malformed and oversized ones, several clients.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "control_host.h"
 #include "control_protocol.h"
@@ -115,6 +119,7 @@ class ControlSocketTest : public ::testing::Test {
 };
 
 const std::string kService = "{\"op\":\"service\"}\n";
+constexpr std::chrono::milliseconds kShortIdle{200};
 
 TEST_F(ControlSocketTest, ListensInAFolderItMakesWithMode0660AndAnswers) {
   struct stat status {};
@@ -135,6 +140,208 @@ TEST_F(ControlSocketTest, TheSocketGoesToTheGroupWhenItExists) {
   EXPECT_EQ(status.st_gid, 0u);
   socket_.reset();
   EXPECT_NO_THROW(socket_ = open_control_socket(path_, "no-such-group-here"));
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+// Sets the umask for one scope.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+TEST_F(ControlSocketTest, MissingFoldersAndTheSocketGetTheirModesWhateverTheUmask) {
+  socket_.reset();
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    const std::string top = folder_ + "/made-" + std::to_string(mask);
+    const std::string path = top + "/tarvik/tarvikd.sock";
+    {
+      const Umask umask(mask);
+      socket_ = open_control_socket(path, "");
+    }
+    EXPECT_EQ(mode_of(top), 0755u);
+    EXPECT_EQ(mode_of(top + "/tarvik"), 0755u);
+    EXPECT_EQ(mode_of(path), 0660u);
+    Client client(path);
+    client.send(kService);
+    EXPECT_TRUE(turn_until([&] { return client.receive(), client.lines() == 1; }));
+    socket_.reset();
+  }
+}
+
+TEST_F(ControlSocketTest, AFolderSomeoneElseMayWriteIsRefusedWithTheReason) {
+  socket_.reset();
+  struct Case {
+    mode_t mode;
+    const char* why;
+  };
+  // Sticky or not: whoever may write the folder may put their own socket there before tarvikd.
+  const Case cases[] = {{0777, "others may write it (mode 0777)"},
+                        {01777, "others may write it (mode 1777)"},
+                        {0775, "others may write it (mode 0775)"},
+                        {0757, "others may write it (mode 0757)"}};
+  for (const Case& refused : cases) {
+    const std::string folder = folder_ + "/open-" + std::to_string(refused.mode);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), refused.mode), 0);
+    const std::string path = folder + "/tarvikd.sock";
+    try {
+      open_control_socket(path, "");
+      ADD_FAILURE() << "a socket was made in a folder of mode " << refused.mode;
+    } catch (const std::runtime_error& error) {
+      const std::string text = error.what();
+      EXPECT_NE(text.find("control socket " + path + ": its folder " + folder + " is refused: " + refused.why),
+                std::string::npos)
+          << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+  }
+  if (::geteuid() != 0) return;  // only root can give a folder to someone else
+  const std::string theirs = folder_ + "/theirs";
+  ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  try {
+    open_control_socket(theirs + "/tarvikd.sock", "");
+    ADD_FAILURE() << "a socket was made in another user's folder";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("it belongs to user 65534, who could replace the socket"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+TEST_F(ControlSocketTest, AConnectionLeftIdleIsClosedWithTheReasonAndABusyOneIsAnswered) {
+  socket_.reset();
+  socket_ = open_control_socket(path_, "", {.connections = 32, .per_user = 8, .idle_timeout = kShortIdle});
+  Client idle(path_);
+  Client busy(path_);
+  busy.send(kService);
+  ASSERT_TRUE(turn_until([&] { return busy.receive(), busy.lines() == 1; }));
+  EXPECT_EQ(busy.reply(0), json({{"service", host_.service_state()}}));
+  // The loop is told when: it polls without a time-out of its own here.
+  ASSERT_TRUE(turn_until([&] { return idle.receive(); }));
+  ASSERT_EQ(idle.lines(), 1u);
+  EXPECT_EQ(idle.reply(0), json({{"error", "idle for 0.2 s: tarvikd closes the connection"}}));
+  ASSERT_TRUE(turn_until([&] { return busy.receive(); })) << "idle since its answer";
+}
+
+// A child process that connects as another user and reports through a pipe.
+class Peer {
+ public:
+  Peer(uid_t user, const std::function<int()>& body) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      const gid_t group = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0) {
+        ::_exit(90);
+      }
+      const char outcome = static_cast<char>(body());
+      [[maybe_unused]] const ssize_t written = ::write(fds[1], &outcome, 1);
+      for (;;) ::pause();  // holds its connections open until the test kills it
+    }
+    ::close(fds[1]);
+    pid_ = pid;
+    result_fd_ = fds[0];
+  }
+  ~Peer() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    ::close(result_fd_);
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  /// What the body returned, once it has.
+  std::optional<int> result() const {
+    pollfd ready{result_fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 0) != 1) return std::nullopt;
+    char value = 0;
+    if (::read(result_fd_, &value, 1) != 1) return -1;
+    return value;
+  }
+
+ private:
+  pid_t pid_;
+  int result_fd_;
+};
+
+// Clients in a Peer: opens `connections`, sends each the request, and gives the number of
+// replies whose text holds `expected`, as soon as `wanted` have come (or all it got in 5 s).
+int connect_and_count(const std::string& path, int connections, const std::string& request, const std::string& expected,
+                      int wanted) {
+  std::vector<pollfd> fds;
+  for (int i = 0; i < connections; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 100;
+    if (!request.empty() && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) return 101;
+    fds.push_back({fd, POLLIN, 0});
+  }
+  int matching = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (matching < wanted && std::chrono::steady_clock::now() < end) {
+    if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+    for (pollfd& polled : fds) {
+      if (polled.revents == 0 || polled.fd < 0) continue;
+      char reply[512] = {};
+      if (::recv(polled.fd, reply, sizeof reply - 1, MSG_DONTWAIT) > 0 &&
+          std::string(reply).find(expected) != std::string::npos) {
+        ++matching;
+      }
+      polled.fd = -polled.fd - 1;  // answered: not polled again, still open
+    }
+  }
+  return matching;
+}
+
+TEST_F(ControlSocketTest, ManyIdleConnectionsOfOneUserLockOutNeitherAnotherUserNorRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to connect as two other users";
+  socket_.reset();
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  socket_ = open_control_socket(path_, "nogroup");
+  // 40 idle connections of one user: 8 are taken, each one more is refused at once.
+  const Peer crowd(65534, [&] {
+    return connect_and_count(path_, 40, "", "as many as one user may have; close one and try again", 32);
+  });
+  std::optional<int> refused;
+  ASSERT_TRUE(turn_until([&] { return (refused = crowd.result()).has_value(); }));
+  EXPECT_EQ(*refused, 32);
+  const Peer other(65533, [&] { return connect_and_count(path_, 1, kService, "\"service\"", 1); });
+  std::optional<int> answered;
+  ASSERT_TRUE(turn_until([&] { return (answered = other.result()).has_value(); }));
+  EXPECT_EQ(*answered, 1) << "another user was locked out";
+
+  // The rest of the slots taken by users that each stay within their own limit.
+  std::vector<std::unique_ptr<Peer>> crowds;
+  for (uid_t user = 65500; user < 65504; ++user) {
+    crowds.push_back(std::make_unique<Peer>(user, [&] { return connect_and_count(path_, 8, "", "-", 0); }));
+    std::optional<int> done;
+    ASSERT_TRUE(turn_until([&] { return (done = crowds.back()->result()).has_value(); }));
+  }
+  const Peer late(65533, [&] { return connect_and_count(path_, 1, kService, "too many clients", 1); });
+  std::optional<int> locked_out;
+  ASSERT_TRUE(turn_until([&] { return (locked_out = late.result()).has_value(); }));
+  EXPECT_EQ(*locked_out, 1) << "all slots are taken, for all but root";
+  Client root(path_);
+  root.send(kService);
+  ASSERT_TRUE(turn_until([&] { return root.receive(), root.lines() == 1; }));
+  EXPECT_EQ(root.reply(0), json({{"service", host_.service_state()}})) << "root was locked out";
 }
 
 TEST_F(ControlSocketTest, ARequestInPiecesIsAnsweredOnceWhole) {

@@ -99,12 +99,13 @@ TEST_F(RequestHandlerTest, WhileHeldBackNothingElseReachesTheBoardAndEachRefusal
     const char* why;
   };
   const Case cases[] = {
-      {R"({"call":"WD_SetWdogTimes","args":[30,60,0]})", "WD_SetWdogTimes with these arguments changes the board"},
-      {R"({"call":"WD_EnableDisable","args":[0]})", "WD_EnableDisable with these arguments changes the board"},
+      {R"({"call":"WD_SetBuzzer","args":[1,0,0]})", "WD_SetBuzzer with these arguments changes the board"},
+      {R"({"call":"WD_GetSetNvUdpPortNum","args":[1,8000]})",
+       "WD_GetSetNvUdpPortNum with these arguments changes the board"},
       {R"({"call":"WD_GetResetCount","args":[1]})", "WD_GetResetCount with these arguments changes the board"},
       {R"({"call":"WD_GetSetNvRelayPulse","args":[1,0]})",
        "WD_GetSetNvRelayPulse with these arguments changes the board"},
-      {R"({"call":"WD_GetSetAuxRelay","args":[9]})", "WD_GetSetAuxRelay with these arguments changes the board"},
+      {R"({"call":"WD_GetSetAuxRelay","args":[2]})", "WD_GetSetAuxRelay with these arguments changes the board"},
       {R"({"call":"WD_GetTempTickle"})", "it has no earlier reading of WD_GetTempTickle with these arguments"},
       {R"({"call":"WD_GetAnalogDigitalIn","args":[1]})",
        "it has no earlier reading of WD_GetAnalogDigitalIn with these arguments"},
@@ -132,8 +133,8 @@ TEST_F(RequestHandlerTest, WithoutABoardReadsComeFromTheCacheAndTheRestIsRefused
 
 TEST_F(RequestHandlerTest, ARequestThatChangedTheBoardForgetsEveryReading) {
   read_times_from_the_board();
-  queue_reply({0, 0, 0, 0, 0, 0, 0, 0});
-  ASSERT_EQ(answer(R"({"call":"WD_SetWdogTimes","args":[30,60,0]})")["status"], 0);
+  queue_reply({0x1F, 0x40});
+  ASSERT_EQ(answer(R"({"call":"WD_GetSetNvUdpPortNum","args":[1,8000]})")["status"], 0);
   host_.allowed = false;
   EXPECT_TRUE(answer(kReadTimes).contains("refused"));
 }
@@ -145,6 +146,67 @@ TEST_F(RequestHandlerTest, AReadingAnsweredAgainIsKeptAnew) {
   host_.allowed = false;
   now_ += std::chrono::seconds(2);
   EXPECT_DOUBLE_EQ(answer(kReadTimes)["age_seconds"].get<double>(), 2.0);
+}
+
+struct OwnedCase {
+  const char* line;
+  const char* where;  // the configuration key, or what to do instead, that the refusal names
+};
+
+// Every request that changes what the board does when it fires.
+const OwnedCase kOwnedChanges[] = {
+    {R"({"call":"WD_EnableDisable","args":[0]})", "stop tarvikd to disarm it"},
+    {R"({"call":"WD_EnableDisable","args":[1]})", "stop tarvikd to disarm it"},
+    {R"({"call":"WD_SetWdogTimes","args":[1,0,0]})", "watchdog-timeout and rearm-time"},
+    {R"({"call":"WD_SetWdogTimes","args":[0,0,1]})", "watchdog-timeout and rearm-time"},
+    {R"({"call":"WD_EnableDisablePcReset","args":[0,0]})", "set pc-reset"},
+    {R"({"call":"WD_EnableDisablePcReset","args":[1,50]})", "set pc-reset"},
+    {R"({"call":"WD_GetSetNvTempOffset","args":[1,15]})", "max-board-temperature"},
+    {R"({"call":"WD_GetSetUsbSuspendMode","args":[1,1]})", "with tarvikd stopped"},
+};
+
+TEST_F(RequestHandlerTest, AChangeOfASettingTarvikdOwnsIsRefusedHealthyOrNotAndSaysWhereToChangeIt) {
+  for (const bool healthy : {true, false}) {
+    host_.allowed = healthy;
+    fake_d2xx_clear_log();
+    for (const OwnedCase& owned : kOwnedChanges) {
+      const json reply = answer(owned.line);
+      ASSERT_TRUE(reply.contains("refused")) << owned.line << " -> " << reply.dump();
+      const std::string text = reply["refused"];
+      EXPECT_NE(text.find("which tarvikd owns while it runs"), std::string::npos) << text;
+      EXPECT_NE(text.find(owned.where), std::string::npos) << text;
+      EXPECT_EQ(text.find("health checks"), std::string::npos) << "the reason is the setting, not the state: " << text;
+    }
+    EXPECT_EQ(fake_d2xx_call_count(), 0u) << "the board was touched while healthy = " << healthy;
+  }
+}
+
+TEST_F(RequestHandlerTest, WhileHealthyEveryOtherRequestReachesTheBoardAsBefore) {
+  const char* const passed[] = {
+      // Reads of the owned settings.
+      R"({"call":"WD_SetWdogTimes","args":[0,0,0]})",
+      R"({"call":"WD_EnableDisablePcReset","args":[2,0]})",
+      R"({"call":"WD_GetSetNvTempOffset","args":[0,15]})",
+      R"({"call":"WD_GetSetUsbSuspendMode","args":[0,1]})",
+      R"({"call":"WD_GetDeviceInfo"})",
+      // Changes of settings tarvikd leaves to its clients.
+      R"({"call":"WD_SetPowerOnDlyTimes","args":[5,10,1]})",
+      R"({"call":"WD_GetResetCount","args":[1]})",
+      R"({"call":"WD_GetSetAuxRelay","args":[1]})",
+      R"({"call":"WD_SetBuzzer","args":[3,10,10]})",
+      R"({"call":"WD_GetSetNvRelayPulse","args":[1,9]})",
+      R"({"call":"WD_GetSetNvUsbUserCode","args":[1,[1,2,3,4,5,6,7,8]]})",
+      R"({"call":"WD_GetSetEtherAllowed","args":[1,[1,2,3,4,5,6,7,8]]})",
+      R"({"call":"WD_SetIpAddresses","args":[1,[1,2,3,4],[0,0,0,0],[9,9,9,9],0]})",
+      R"({"call":"WD_GetSetNvUdpPortNum","args":[1,8000]})",
+      R"({"call":"WD_ResetRebootEthernet","args":[1]})",
+  };
+  for (const char* line : passed) {
+    fake_d2xx_clear_log();
+    const json reply = answer(line);  // nothing queued: the board stays silent, but was asked
+    EXPECT_FALSE(reply.contains("refused")) << line << " -> " << reply.dump();
+    EXPECT_EQ(requests_sent(), 1) << line;
+  }
 }
 
 TEST_F(RequestHandlerTest, TheServiceOperationGivesTheHostsState) {

@@ -18,11 +18,17 @@ TEST(RequestParser, TakesABoardCallWithItsArguments) {
   EXPECT_EQ(request.args, nlohmann::json::array({30, 60, 0}));
 }
 
-TEST(RequestParser, TakesByteBuffersAndTheLimitsOfAnInteger) {
-  for (const char* line :
-       {R"({"call":"WD_GetSetNvUsbUserCode","args":[1,[0,1,2,3,4,5,6,255]]})",
-        R"({"call":"WD_SetIpAddresses","args":[0,[1,2,3,4],[0,0,0,0],[9,9,9,9],0]})",
-        R"({"call":"WD_EnableDisable","args":[-2147483648]})", R"({"call":"WD_EnableDisable","args":[2147483647]})"}) {
+TEST(RequestParser, TakesByteBuffersAndTheLimitsOfEachField) {
+  for (const char* line : {
+           R"({"call":"WD_GetSetNvUsbUserCode","args":[1,[0,1,2,3,4,5,6,255]]})",
+           R"({"call":"WD_SetIpAddresses","args":[0,[1,2,3,4],[0,0,0,0],[9,9,9,9],-2147483648]})",
+           R"({"call":"WD_GetIpAddresses","args":[255,2147483647]})",
+           R"({"call":"WD_EnableDisable","args":[255]})",
+           R"({"call":"WD_SetWdogTimes","args":[65535,0,255]})",
+           R"({"call":"WD_GetSetNvUdpPortNum","args":[1,65535]})",
+           R"({"call":"WD_GetSetNvTempOffset","args":[1,-16]})",
+           R"({"call":"WD_GetSetNvTempOffset","args":[1,15]})",
+       }) {
     const ParsedRequest parsed = parse_request(line);
     EXPECT_TRUE(parsed.request) << line << ": " << parsed.error;
   }
@@ -65,14 +71,35 @@ TEST(RequestParser, RefusesWhatIsNoRequestAndSaysWhy) {
       {R"({"call":"WD_GetWdogTimes","args":[0]})", "WD_GetWdogTimes: takes 0 arguments, not 1"},
       {R"({"call":"WD_EnableDisable","args":[]})", "WD_EnableDisable: takes 1 argument, not 0"},
       {R"({"call":"WD_SetWdogTimes","args":[1,2]})", "WD_SetWdogTimes: takes 3 arguments, not 2"},
-      {R"({"call":"WD_EnableDisable","args":[2147483648]})",
-       "WD_EnableDisable: argument 1 is not a whole number from -2147483648 to 2147483647"},
-      {R"({"call":"WD_EnableDisable","args":[-2147483649]})",
-       "WD_EnableDisable: argument 1 is not a whole number from -2147483648 to 2147483647"},
+      // Each number is checked against its field on the line: the board would get its low bits.
+      {R"({"call":"WD_SetWdogTimes","args":[65536,30,0]})",
+       "WD_SetWdogTimes: argument 1 is not a whole number from 0 to 65535"},
+      {R"({"call":"WD_SetWdogTimes","args":[60,-1,0]})",
+       "WD_SetWdogTimes: argument 2 is not a whole number from 0 to 65535"},
+      {R"({"call":"WD_SetWdogTimes","args":[60,30,256]})",
+       "WD_SetWdogTimes: argument 3 is not a whole number from 0 to 255"},
+      {R"({"call":"WD_SetPowerOnDlyTimes","args":[0,65536,0]})",
+       "WD_SetPowerOnDlyTimes: argument 2 is not a whole number from 0 to 65535"},
+      {R"({"call":"WD_EnableDisable","args":[256]})",
+       "WD_EnableDisable: argument 1 is not a whole number from 0 to 255"},
+      {R"({"call":"WD_EnableDisable","args":[-1]})",
+       "WD_EnableDisable: argument 1 is not a whole number from 0 to 255"},
+      {R"({"call":"WD_EnableDisablePcReset","args":[1,65536]})",
+       "WD_EnableDisablePcReset: argument 2 is not a whole number from 0 to 65535"},
+      {R"({"call":"WD_GetSetNvUdpPortNum","args":[256,8000]})",
+       "WD_GetSetNvUdpPortNum: argument 1 is not a whole number from 0 to 255"},
+      {R"({"call":"WD_GetSetNvUdpPortNum","args":[1,65536]})",
+       "WD_GetSetNvUdpPortNum: argument 2 is not a whole number from 0 to 65535"},
+      {R"({"call":"WD_GetSetNvTempOffset","args":[1,16]})",
+       "WD_GetSetNvTempOffset: argument 2 is not a whole number from -16 to 15"},
+      {R"({"call":"WD_GetSetNvTempOffset","args":[1,-17]})",
+       "WD_GetSetNvTempOffset: argument 2 is not a whole number from -16 to 15"},
+      {R"({"call":"WD_SetIpAddresses","args":[0,[1,2,3,4],[0,0,0,0],[9,9,9,9],2147483648]})",
+       "WD_SetIpAddresses: argument 5 is not a whole number from -2147483648 to 2147483647"},
       {R"({"call":"WD_EnableDisable","args":[1.5]})",
-       "WD_EnableDisable: argument 1 is not a whole number from -2147483648 to 2147483647"},
+       "WD_EnableDisable: argument 1 is not a whole number from 0 to 255"},
       {R"({"call":"WD_EnableDisable","args":["1"]})",
-       "WD_EnableDisable: argument 1 is not a whole number from -2147483648 to 2147483647"},
+       "WD_EnableDisable: argument 1 is not a whole number from 0 to 255"},
       {R"({"call":"WD_GetSetNvUsbUserCode","args":[0,[0,0,0,0,0,0,0]]})",
        "WD_GetSetNvUsbUserCode: argument 2 is not an array of 8 bytes, each a whole number from 0 to 255"},
       {R"({"call":"WD_GetSetNvUsbUserCode","args":[0,[0,0,0,0,0,0,0,256]]})",

@@ -132,9 +132,9 @@ TEST_F(TarvikctlThroughSocketTest, WhileHeldBackReadingsComeFromEarlierOnesAndNo
   EXPECT_EQ(cached[0]["call"], "WD_GetWdogTimes");
   EXPECT_GE(cached[0]["age_seconds"].get<double>(), 0.0);
 
-  const ToolRun write = tarvikctl({"watchdog", "set", "30", "60"});
+  const ToolRun write = tarvikctl({"relay", "1"});
   EXPECT_EQ(write.exit_code, 1);
-  EXPECT_NE(write.err.find("tarvikctl: tarvikd did not pass WD_SetWdogTimes to the board: tarvikd is holding back"),
+  EXPECT_NE(write.err.find("tarvikctl: tarvikd did not pass WD_GetSetAuxRelay to the board: tarvikd is holding back"),
             std::string::npos)
       << write.err;
   const ToolRun unseen = tarvikctl({"inputs", "--select", "3"});

@@ -84,5 +84,53 @@ TEST_F(TarvikctlThroughTarvikdTest, WhileACheckFailsStatusIsAnsweredFromTheCache
   EXPECT_TRUE(events_named(read_events(board_.events()), "request", failing).empty()) << service_.log();
 }
 
+// What a socket client may not change while tarvikd runs, with the key the refusal names.
+struct OwnedChange {
+  std::vector<std::string> args;
+  const char* call;
+  const char* where;
+};
+
+const OwnedChange kOwnedChanges[] = {
+    {{"watchdog", "disable"}, "WD_EnableDisable", "stop tarvikd to disarm it"},
+    {{"watchdog", "set", "1", "0"}, "WD_SetWdogTimes", "set watchdog-timeout and rearm-time"},
+    {{"pc-reset", "disable"}, "WD_EnableDisablePcReset", "set pc-reset"},
+};
+
+TEST_F(TarvikctlThroughTarvikdTest, ASocketClientNeverDisarmsOrRetimesTheBoardHealthyOrNot) {
+  const std::optional<double> armed = wait_for_event(board_.events(), "armed", 0, kPatience);
+  ASSERT_TRUE(armed) << service_.log();
+  for (const bool healthy : {true, false}) {
+    if (!healthy) {
+      ASSERT_TRUE(std::ofstream(sick_).good());
+      ASSERT_TRUE(service_.wait_for_log("holding back", kPatience)) << service_.log();
+    }
+    for (const OwnedChange& change : kOwnedChanges) {
+      const ToolRun refused = tarvikctl(change.args);
+      EXPECT_EQ(refused.exit_code, 1) << change.call << ": " << refused.out << refused.err;
+      EXPECT_NE(refused.err.find(std::string("did not pass ") + change.call + " to the board: " + change.call +
+                                 " with these arguments changes "),
+                std::string::npos)
+          << refused.err;
+      EXPECT_NE(refused.err.find(change.where), std::string::npos) << refused.err;
+    }
+    if (healthy) {
+      // The board still has tarvikd's times, and tarvikd still tickles it.
+      const ToolRun times = tarvikctl({"watchdog", "get", "--json"});
+      ASSERT_EQ(times.exit_code, 0) << times.err;
+      const nlohmann::json shown = nlohmann::json::parse(times.out);
+      EXPECT_EQ(shown["timeout_seconds"], 2) << times.out;
+      EXPECT_EQ(shown["rearm_seconds"], 1) << times.out;
+      EXPECT_FALSE(wait_for_event(board_.events(), "fired", *armed, 3)) << service_.log();
+    }
+  }
+  // Sick, the board is left alone and fires as armed: a disarm would have stopped that.
+  ASSERT_TRUE(wait_for_event(board_.events(), "fired", *armed, kPatience)) << service_.log();
+  const std::vector<Event> events = read_events(board_.events());
+  EXPECT_TRUE(events_named(events, "disarmed").empty()) << service_.log();
+  EXPECT_EQ(events_named(events, "armed").size(), 1u) << service_.log();
+  EXPECT_NE(events_named(events, "fired").front().rest.find("pc-reset=on"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarvik::tarvikd::test

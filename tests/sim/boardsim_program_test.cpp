@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,38 @@ TEST_F(BoardsimProgram, KeepsSettingsInItsStateFileAcrossRuns) {
   ASSERT_EQ(reply.size(), 6u);
   EXPECT_EQ(reply[3], 0x1F);
   EXPECT_EQ(reply[4], 0x40);
+}
+
+// A link is followed once, at start: the saves land in the target, in its own folder, and the
+// link still points at them.
+TEST_F(BoardsimProgram, AStateFileLinkIsWrittenThroughToItsTarget) {
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  const fs::path target = elsewhere / "board.json";
+  const fs::path link = dir_ / "board.json";
+  // Relative, as a user makes one, to a file the first change creates.
+  fs::create_symlink(fs::path("elsewhere") / "board.json", link);
+  {
+    SimProcess sim({"--state", link.string()});
+    ASSERT_EQ(exchange(sim.path(), request({0x82, 0x01, 0x1F, 0x40}), 6).size(), 6u);
+    ASSERT_EQ(exchange(sim.path(), request({0x0B, 0x07, 0x01}), 5).size(), 5u);  // a second save
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), fs::path("elsewhere") / "board.json");
+  std::vector<std::string> beside_link;
+  for (const auto& entry : fs::directory_iterator(dir_)) beside_link.push_back(entry.path().filename());
+  std::sort(beside_link.begin(), beside_link.end());
+  EXPECT_EQ(beside_link, (std::vector<std::string>{"board.json", "elsewhere"})) << "a save was left beside the link";
+  const NvSettings kept = load_settings(target.string()).settings;
+  EXPECT_EQ(kept.udp_port, 0x1F40);
+  EXPECT_EQ(kept.relay_pulse, 7);
+
+  // Through a link in a loop, no file is meant.
+  const fs::path loop = dir_ / "loop";
+  fs::create_symlink(loop, loop);
+  Finished looped = run_to_exit({"--state", loop.string()});
+  EXPECT_EQ(looped.exit_code, 1);
+  EXPECT_NE(looped.err.find("is a symbolic link in a loop"), std::string::npos) << looped.err;
 }
 
 // Serving from the defaults would overwrite such a file at the first change: it stops the

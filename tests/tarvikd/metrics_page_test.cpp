@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace tarvik::tarvikd {
 namespace {
 
@@ -48,20 +46,6 @@ TEST(TarvikdMetricsPage, TheTemperatureAndLastTickleOnceThereAreReadings) {
   EXPECT_NE(page.find("\ntarvik_up 1\n"), std::string::npos);
   EXPECT_NE(page.find("# TYPE tarvik_temperature_celsius gauge\ntarvik_temperature_celsius 28\n"), std::string::npos);
   EXPECT_NE(page.find("\ntarvikd_last_tickle_timestamp_seconds 1767000000.250\n"), std::string::npos);
-}
-
-TEST(TarvikdMetricsPage, IsWrittenByRenameAndLeavesNoTemporaryFile) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("tarvikd-metrics-" + std::to_string(::getpid()));
-  std::filesystem::create_directory(folder);
-  const std::string path = (folder / "tarvik.prom").string();
-  EXPECT_EQ(write_atomically(path, "tarvik_up 1\n"), "");
-  EXPECT_EQ(write_atomically(path, "tarvik_up 0\n"), "");
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"tarvik.prom"});
-  EXPECT_NE(write_atomically((folder / "missing" / "x.prom").string(), ""), "");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -27,19 +27,41 @@ json bytes_value(const std::array<std::uint8_t, N>& buffer) {
   return json(std::vector<int>(buffer.begin(), buffer.end()));
 }
 
-// The board reads a getSet byte of 0, or any other request it does not act on, as a read.
+// Which requests leave the board as it was, as the board's firmware takes each request byte
+// (include/tarvik_int.h); every argument is in its field's range here.
 bool always_reads(const json&) {
   return true;
 }
 bool never_only_reads(const json&) {
   return false;
 }
+// A getSet of 0 reads; the new value sent beside it is ignored.
 bool get_set_reads(const json& args) {
-  return (integer(args, 0) & 0xFF) == 0;
+  return integer(args, 0) == WD_GETSET_READ;
+}
+// Both times and the flags 0 are the read's request.
+bool all_zero_reads(const json& args) {
+  return std::all_of(args.begin(), args.end(), [](const json& value) { return value.get<std::int32_t>() == 0; });
 }
 // Option 1 reads the reset count and then clears it.
 bool reset_count_reads(const json& args) {
-  return (integer(args, 0) & 0xFF) != 1;
+  return integer(args, 0) != WD_RESET_COUNT_CLEAR;
+}
+// Only 0 and 1 switch the PC reset (and may set its pulse); any other byte only reads.
+bool pc_reset_reads(const json& args) {
+  return integer(args, 0) != WD_DISABLE && integer(args, 0) != WD_ENABLE;
+}
+// Off, on and pulse drive the relay; any other byte only reads.
+bool aux_relay_reads(const json& args) {
+  return integer(args, 0) != WD_RELAY_OFF && integer(args, 0) != WD_RELAY_ON && integer(args, 0) != WD_RELAY_PULSE;
+}
+// On, off and beep set the mode and both times; any other mode byte only reads.
+bool buzzer_reads(const json& args) {
+  return integer(args, 0) != WD_BUZZER_ON && integer(args, 0) != WD_BUZZER_OFF && integer(args, 0) != WD_BUZZER_BEEP;
+}
+// A selector with bit 7 set is the read's request.
+bool ip_selector_reads(const json& args) {
+  return (integer(args, 0) & WD_IP_SELECTOR_READ) != 0;
 }
 
 WD_STATUS device_info(WD_HANDLE board, const json&, json& outputs) {
@@ -229,72 +251,97 @@ std::size_t byte_count(ValueKind kind) {
     case K::EightBytes:
       return 8;
     case K::Integer:
+    case K::Byte:
+    case K::Word:
+    case K::TempOffset:
       break;
   }
   return 0;
 }
 
-bool is_int32(const json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max();
+struct Range {
+  std::int64_t low;
+  std::int64_t high;
+};
+
+// The values a number of this kind may take; byte buffers hold Byte values.
+Range range_of(ValueKind kind) {
+  switch (kind) {
+    case K::Integer:
+      return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    case K::Word:
+      return {0, 0xFFFF};
+    case K::TempOffset:
+      return {-16, 15};
+    case K::Byte:
+    case K::FourBytes:
+    case K::SixBytes:
+    case K::EightBytes:
+      break;
+  }
+  return {0, 0xFF};
+}
+
+bool in_range(const json& value, Range range) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(range.high);
   if (!value.is_number_integer()) return false;
   const std::int64_t number = value.get<std::int64_t>();
-  return number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max();
+  return number >= range.low && number <= range.high;
 }
 
 bool is_byte(const json& value) {
-  return value.is_number_unsigned() && value.get<std::uint64_t>() <= 255;
+  return in_range(value, range_of(K::Byte));
 }
 
 bool fits(ValueKind kind, const json& value) {
-  if (kind == K::Integer) return is_int32(value);
+  if (byte_count(kind) == 0) return in_range(value, range_of(kind));
   return value.is_array() && value.size() == byte_count(kind) && std::all_of(value.begin(), value.end(), is_byte);
 }
 
 std::string expected(ValueKind kind) {
-  if (kind == K::Integer) return "a whole number from -2147483648 to 2147483647";
-  return "an array of " + std::to_string(byte_count(kind)) + " bytes, each a whole number from 0 to 255";
+  const Range range = range_of(kind);
+  const std::string numbers = std::to_string(range.low) + " to " + std::to_string(range.high);
+  if (byte_count(kind) == 0) return "a whole number from " + numbers;
+  return "an array of " + std::to_string(byte_count(kind)) + " bytes, each a whole number from " + numbers;
 }
 
 }  // namespace
 
 const std::vector<BoardCall>& board_calls() {
+  // Inputs in the widths the library sends them (include/tarvik_int.h); outputs as it widens them.
   static const std::vector<BoardCall> calls{
       {"WD_GetDeviceInfo", {}, {K::Integer, K::Integer, K::Integer, K::Integer, K::Integer}, always_reads, device_info},
       {"WD_GetMacAddress", {}, {K::SixBytes}, always_reads, mac_address},
       {"WD_GetTempTickle", {}, {K::Integer, K::Integer, K::Integer}, always_reads, temp_tickle},
-      {"WD_SetPowerOnDlyTimes",
-       {K::Integer, K::Integer, K::Integer},
-       {K::Integer},
-       never_only_reads,
-       set_power_on_delays},
+      {"WD_SetPowerOnDlyTimes", {K::Word, K::Word, K::Byte}, {K::Integer}, all_zero_reads, set_power_on_delays},
       {"WD_GetPowerOnDlyTimes", {}, {K::Integer, K::Integer}, always_reads, get_power_on_delays},
-      {"WD_SetWdogTimes", {K::Integer, K::Integer, K::Integer}, {}, never_only_reads, set_watchdog_times},
+      {"WD_SetWdogTimes", {K::Word, K::Word, K::Byte}, {}, all_zero_reads, set_watchdog_times},
       {"WD_GetWdogTimes", {}, {K::Integer, K::Integer, K::Integer, K::Integer}, always_reads, get_watchdog_times},
-      {"WD_EnableDisable", {K::Integer}, {}, never_only_reads, enable_watchdog},
-      {"WD_GetResetCount", {K::Integer}, {K::Integer}, reset_count_reads, reset_count},
-      // Some request bytes of these two only read, but which is the board's to say.
-      {"WD_EnableDisablePcReset", {K::Integer, K::Integer}, {K::Integer}, never_only_reads, pc_reset},
-      {"WD_GetSetAuxRelay", {K::Integer}, {K::Integer}, never_only_reads, aux_relay},
-      {"WD_GetAnalogDigitalIn", {K::Integer}, {K::Integer, K::Integer}, always_reads, inputs},
-      {"WD_GetSetNvTempOffset", {K::Integer, K::Integer}, {K::Integer}, get_set_reads, temp_offset},
-      {"WD_SetBuzzer", {K::Integer, K::Integer, K::Integer}, {}, never_only_reads, set_buzzer},
+      {"WD_EnableDisable", {K::Byte}, {}, never_only_reads, enable_watchdog},
+      {"WD_GetResetCount", {K::Byte}, {K::Integer}, reset_count_reads, reset_count},
+      {"WD_EnableDisablePcReset", {K::Byte, K::Word}, {K::Integer}, pc_reset_reads, pc_reset},
+      {"WD_GetSetAuxRelay", {K::Byte}, {K::Integer}, aux_relay_reads, aux_relay},
+      {"WD_GetAnalogDigitalIn", {K::Byte}, {K::Integer, K::Integer}, always_reads, inputs},
+      {"WD_GetSetNvTempOffset", {K::Byte, K::TempOffset}, {K::Integer}, get_set_reads, temp_offset},
+      {"WD_SetBuzzer", {K::Byte, K::Byte, K::Byte}, {}, buzzer_reads, set_buzzer},
       {"WD_GetBuzzer", {}, {K::Integer, K::Integer}, always_reads, get_buzzer},
-      {"WD_GetSetNvRelayPulse", {K::Integer, K::Integer}, {K::Integer}, get_set_reads, relay_pulse},
-      {"WD_GetSetNvUsbUserCode", {K::Integer, K::EightBytes}, {K::EightBytes}, get_set_reads, user_code},
-      {"WD_GetSetUsbSuspendMode", {K::Integer, K::Integer}, {K::Integer, K::Integer}, get_set_reads, usb_suspend},
-      {"WD_GetSetEtherAllowed", {K::Integer, K::EightBytes}, {K::EightBytes}, get_set_reads, ether_allowed},
+      {"WD_GetSetNvRelayPulse", {K::Byte, K::Byte}, {K::Integer}, get_set_reads, relay_pulse},
+      {"WD_GetSetNvUsbUserCode", {K::Byte, K::EightBytes}, {K::EightBytes}, get_set_reads, user_code},
+      {"WD_GetSetUsbSuspendMode", {K::Byte, K::Byte}, {K::Integer, K::Integer}, get_set_reads, usb_suspend},
+      {"WD_GetSetEtherAllowed", {K::Byte, K::EightBytes}, {K::EightBytes}, get_set_reads, ether_allowed},
+      // The last argument of both IP calls is never sent.
       {"WD_SetIpAddresses",
-       {K::Integer, K::FourBytes, K::FourBytes, K::FourBytes, K::Integer},
+       {K::Byte, K::FourBytes, K::FourBytes, K::FourBytes, K::Integer},
        {},
-       never_only_reads,
+       ip_selector_reads,
        set_ip_addresses},
       {"WD_GetIpAddresses",
-       {K::Integer, K::Integer},
+       {K::Byte, K::Integer},
        {K::FourBytes, K::FourBytes, K::FourBytes},
        always_reads,
        get_ip_addresses},
-      {"WD_GetSetNvUdpPortNum", {K::Integer, K::Integer}, {K::Integer}, get_set_reads, udp_port},
-      {"WD_ResetRebootEthernet", {K::Integer}, {}, never_only_reads, reset_ethernet},
+      {"WD_GetSetNvUdpPortNum", {K::Byte, K::Word}, {K::Integer}, get_set_reads, udp_port},
+      {"WD_ResetRebootEthernet", {K::Byte}, {}, never_only_reads, reset_ethernet},
   };
   return calls;
 }

@@ -16,7 +16,11 @@
 
 namespace tarvik::control {
 
-enum class ValueKind { Integer, FourBytes, SixBytes, EightBytes };
+/// An argument is checked against the width of its field on the line, so that the board gets
+/// the value asked for and not its low bits: Byte 0 to 255, Word 0 to 65535, TempOffset -16 to
+/// 15 (the 5-bit temperature offset), Integer any 32-bit value (an argument never sent, or an
+/// output).
+enum class ValueKind { Integer, Byte, Word, TempOffset, FourBytes, SixBytes, EightBytes };
 
 struct BoardCall {
   std::string_view name;

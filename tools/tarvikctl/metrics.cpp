@@ -10,6 +10,7 @@
 
 #include "board_model.h"
 #include "output.h"
+#include "replace_file.h"
 #include "status_names.h"
 #include "subcommand.h"
 #include "value_format.h"
@@ -155,7 +156,7 @@ void print_metrics(CommandContext& context, const std::string& output_file) {
   if (output_file.empty()) {
     context.out() << page;
   } else {
-    replace_file(output_file, page);
+    if (const std::string why = tarvik::replace_file(output_file, page); !why.empty()) throw OutputError(why);
   }
 }
 

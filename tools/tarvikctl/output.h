@@ -1,4 +1,5 @@
-// Where the tool's own output goes: standard output, or a file replaced in one step.
+// Where the tool's own output goes: standard output, or a file replaced in one step
+// (tools/shared/replace_file.h).
 #ifndef TARVIKCTL_OUTPUT_H
 #define TARVIKCTL_OUTPUT_H
 
@@ -16,11 +17,6 @@ class OutputError : public std::runtime_error {
 
 /// Writes all of text to standard output; throws OutputError with the system's reason.
 void write_standard_output(std::string_view text);
-
-/// Replaces path with a file holding text, so that a reader sees the old file or the new one,
-/// never a part: a temporary file is created exclusively in the same folder, written, flushed to
-/// disk and renamed over path. Throws OutputError, leaving path as it was.
-void replace_file(const std::string& path, std::string_view text);
 
 }  // namespace tarvik::tarvikctl
 

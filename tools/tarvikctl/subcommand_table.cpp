@@ -155,7 +155,8 @@ const std::vector<Subcommand> kSubcommands{
      .description =
          "Show the state of tarvikd, the service that keeps the board's watchdog fed: healthy or which "
          "check fails since when, armed, board connected, its tickles and failures. Asks tarvikd, not the board",
-     .examples = "  tarvikctl service\n  tarvikctl service --json\n  tarvikctl --socket /tmp/tarvikd.sock service",
+     .examples =
+         "  tarvikctl service\n  tarvikctl service --json\n  tarvikctl --socket /tmp/tarvik/tarvikd.sock service",
      .run = [](CommandContext& context, const Values&) { print_service_state(context); }},
 
     {.path = "info",

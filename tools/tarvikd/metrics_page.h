@@ -25,10 +25,6 @@ struct MetricsSnapshot {
 
 std::string metrics_page(const MetricsSnapshot& snapshot);
 
-/// Writes text to a temporary file in path's folder and renames it over path, so that a reader
-/// never sees half a page. Empty on success, else why.
-std::string write_atomically(const std::string& path, const std::string& text);
-
 }  // namespace tarvik::tarvikd
 
 #endif

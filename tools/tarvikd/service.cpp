@@ -279,8 +279,7 @@ void Service::write_metrics() {
   snapshot.temperature_celsius = temperature_;
   snapshot.watchdog_timeout_seconds = config_.watchdog_timeout_s;
   snapshot.checks = &checks_->states();
-  const std::string problem = write_atomically(config_.metrics_file, metrics_page(snapshot));
-  if (!problem.empty()) log_warning("metrics-file not written: " + problem);
+  metrics_file_.write(config_.metrics_file, metrics_page(snapshot));
 }
 
 void Service::stop() {

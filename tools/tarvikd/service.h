@@ -14,6 +14,7 @@
 #include "config.h"
 #include "control/control_host.h"
 #include "health_checks.h"
+#include "metrics_file.h"
 #include "notify.h"
 
 namespace tarvik::tarvikd {
@@ -54,6 +55,7 @@ class Service final : public ControlHost {
   Config config_;
   Notifier notifier_;
   BoardLink board_;
+  MetricsFile metrics_file_;
   std::unique_ptr<HealthChecks> checks_;
   std::unique_ptr<ControlSocket> socket_;
   std::unique_ptr<ChildProcess> repair_;

@@ -6,6 +6,8 @@
 
 #include <poll.h>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -44,9 +46,23 @@ class ControlSocket {
   virtual void serve(const std::vector<pollfd>& fds, ControlHost& host) = 0;
 };
 
+/// How many clients the socket takes and for how long, so that no client, nor many of one user,
+/// can keep the others out.
+struct ControlSocketLimits {
+  /// Connections at once; one more is kept for root, so that an administrator always gets in.
+  std::size_t connections = 32;
+  /// Connections of one user (by the peer's credentials) at once.
+  std::size_t per_user = 8;
+  /// A connection that sends no request for this long, or does not take its reply, is closed.
+  std::chrono::milliseconds idle_timeout{30000};
+};
+
 /// Listens on path (an old socket there is replaced), mode 0660, group `group` when it exists.
-/// Throws std::runtime_error with a message naming the path when it cannot.
-std::unique_ptr<ControlSocket> open_control_socket(const std::string& path, const std::string& group);
+/// A missing folder is made with mode 0755; a folder another user owns, or that its group or
+/// others may write, is refused. Throws std::runtime_error with a message naming the path when
+/// it cannot.
+std::unique_ptr<ControlSocket> open_control_socket(const std::string& path, const std::string& group,
+                                                   const ControlSocketLimits& limits = {});
 
 }  // namespace tarvik::tarvikd
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "owned_settings.h"
+
 namespace tarvik::tarvikd {
 namespace {
 
@@ -27,6 +29,8 @@ json RequestHandler::answer(const Request& request, ControlHost& host) {
 }
 
 json RequestHandler::answer_board(const BoardRequest& request, ControlHost& host) {
+  // Decided on the request alone, so that the answer is the same healthy or failing.
+  if (const std::optional<std::string> owned = owned_setting_refusal(request)) return refusal(*owned);
   // Any valid request tickles the board: whether it may be asked is settled before anything else.
   if (!host.board_requests_allowed()) {
     return answer_held_back(request,

@@ -1,6 +1,6 @@
-// Answers parsed control requests: passes board requests to the board while the host allows
-// it, and otherwise answers readings from the cache and refuses everything else, so that no
-// request reaches the board then.
+// Answers parsed control requests: refuses a change of a setting tarvikd owns at any time,
+// passes other board requests to the board while the host allows it, and otherwise answers
+// readings from the cache and refuses everything else, so that no request reaches the board then.
 #ifndef TARVIKD_CONTROL_REQUEST_HANDLER_H
 #define TARVIKD_CONTROL_REQUEST_HANDLER_H
 
