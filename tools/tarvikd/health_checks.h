@@ -64,6 +64,7 @@ class HealthChecks {
     std::string command;
     std::size_t state;
     std::unique_ptr<ChildProcess> running;
+    std::string last_stderr;  // the previous run's, so that a message every run is logged once
   };
   struct QuickCheck {
     std::size_t state;
@@ -71,6 +72,7 @@ class HealthChecks {
   };
 
   void record(std::size_t index, std::optional<std::string> problem, Clock::time_point now);
+  void log_stderr(CommandCheck& check, bool passed);
 
   Duration check_timeout_;
   std::vector<CheckState> states_;
