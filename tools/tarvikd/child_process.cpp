@@ -29,7 +29,8 @@ ChildProcess::ChildProcess(const std::string& command, Clock::duration timeout, 
     : deadline_(Clock::now() + timeout), timeout_(std::chrono::duration_cast<std::chrono::milliseconds>(timeout)) {
   int pipe_ends[2] = {-1, -1};
   if (capture_stderr) {
-    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe: " + std::string(std::strerror(errno)));
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
+      throw std::runtime_error("cannot make a pipe: " + std::string(std::strerror(errno)));
     // Only this end: the command's writes may block as on any stderr; the loop's reads may not.
     ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
   }

@@ -362,8 +362,8 @@ bool reads_file(const ConfigSource& source) {
   // exists() is false for a dangling link too; symlink_status() sees the link, which the read
   // then reports.
   return source.path_named ||
-         (source.read_default_file && std::filesystem::symlink_status(source.path, ignored).type() !=
-                                          std::filesystem::file_type::not_found);
+         (source.read_default_file &&
+          std::filesystem::symlink_status(source.path, ignored).type() != std::filesystem::file_type::not_found);
 }
 
 std::vector<Setting> read_settings(const ConfigSource& source) {

@@ -19,12 +19,12 @@ namespace {
 
 // dash's builtins and the shell's reserved words: found without a file.
 constexpr std::array<std::string_view, 56> kShellOwn{
-    ".",        ":",       "[",       "alias",   "bg",     "break",    "cd",     "chdir", "command", "continue",
-    "echo",     "eval",    "exec",    "exit",    "export", "false",    "fc",     "fg",    "getopts", "hash",
-    "jobs",     "kill",    "local",   "printf",  "pwd",    "read",     "readonly", "return", "set", "shift",
-    "test",     "times",   "trap",    "true",    "type",   "ulimit",   "umask",  "unalias", "unset", "wait",
-    "if",       "then",    "else",    "elif",    "fi",     "case",     "esac",   "for",   "while",   "until",
-    "do",       "done",    "{",       "}",       "!",      "function"};
+    ".",    ":",     "[",     "alias",  "bg",     "break",   "cd",       "chdir",   "command", "continue",
+    "echo", "eval",  "exec",  "exit",   "export", "false",   "fc",       "fg",      "getopts", "hash",
+    "jobs", "kill",  "local", "printf", "pwd",    "read",    "readonly", "return",  "set",     "shift",
+    "test", "times", "trap",  "true",   "type",   "ulimit",  "umask",    "unalias", "unset",   "wait",
+    "if",   "then",  "else",  "elif",   "fi",     "case",    "esac",     "for",     "while",   "until",
+    "do",   "done",  "{",     "}",      "!",      "function"};
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n';
@@ -79,8 +79,9 @@ std::optional<Word> next_word(std::string_view line, std::size_t& at) {
   }
   if (unquoted_name_end != std::string::npos && unquoted_name_end > 0) {
     const std::string_view name(word.text.data(), unquoted_name_end);
-    word.assignment = !std::isdigit(static_cast<unsigned char>(name[0])) &&
-                      std::ranges::all_of(name, [](char n) { return std::isalnum(static_cast<unsigned char>(n)) || n == '_'; });
+    word.assignment = !std::isdigit(static_cast<unsigned char>(name[0])) && std::ranges::all_of(name, [](char n) {
+      return std::isalnum(static_cast<unsigned char>(n)) || n == '_';
+    });
   }
   return word;
 }
@@ -94,13 +95,14 @@ bool refused(const std::filesystem::path& path, int mode) {
 std::optional<std::string> folder_problem(const std::filesystem::path& folder, bool may_make) {
   std::error_code error;
   std::filesystem::path existing = folder;
-  while (!existing.empty() && std::filesystem::symlink_status(existing, error).type() ==
-                                  std::filesystem::file_type::not_found) {
+  while (!existing.empty() &&
+         std::filesystem::symlink_status(existing, error).type() == std::filesystem::file_type::not_found) {
     if (!may_make) return folder.string() + " does not exist";
     existing = existing.parent_path();
   }
   if (existing.empty()) existing = ".";
-  const std::string subject = existing == folder ? folder.string() : folder.string() + " cannot be made: " + existing.string();
+  const std::string subject =
+      existing == folder ? folder.string() : folder.string() + " cannot be made: " + existing.string();
   if (!std::filesystem::is_directory(existing, error)) return subject + " is not a folder";
   if (refused(existing, W_OK | X_OK)) return subject + " is not writable";
   return std::nullopt;

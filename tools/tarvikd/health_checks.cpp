@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string_view>
 
@@ -64,7 +64,9 @@ std::optional<double> process_start_time(const ProcessStat& stat) {
   if (ticks_per_second <= 0 || ::clock_gettime(CLOCK_REALTIME, &real) != 0 ||
       ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
     return std::nullopt;
-  const auto seconds = [](const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; };
+  const auto seconds = [](const timespec& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
   return seconds(real) - seconds(boot) + static_cast<double>(stat.start_ticks) / static_cast<double>(ticks_per_second);
 }
 
@@ -78,7 +80,9 @@ std::optional<std::string> file_age_problem(const std::string& path, Duration ma
   const double age = static_cast<double>(now.tv_sec - info.st_mtim.tv_sec) +
                      static_cast<double>(now.tv_nsec - info.st_mtim.tv_nsec) / 1e9;
   const double limit = static_cast<double>(max_age.count()) / 1000;
-  const auto tenths = [](double seconds) { return number_text(static_cast<double>(static_cast<long long>(seconds * 10)) / 10); };
+  const auto tenths = [](double seconds) {
+    return number_text(static_cast<double>(static_cast<long long>(seconds * 10)) / 10);
+  };
   // A time ahead of the clock passes until that date comes, which may be never: only a clock
   // set back explains one, and the file may as well have stopped changing since.
   if (age < -limit) {
@@ -107,7 +111,8 @@ std::optional<std::string> pidfile_problem(const std::string& path) {
   // of one that ended.
   const double written = static_cast<double>(file.st_mtim.tv_sec) + static_cast<double>(file.st_mtim.tv_nsec) / 1e9;
   constexpr double kStartResolution = 1;  // clock ticks of /proc, and the boot time's rounding
-  if (const std::optional<double> started = process_start_time(*stat); started && *started > written + kStartResolution) {
+  if (const std::optional<double> started = process_start_time(*stat);
+      started && *started > written + kStartResolution) {
     return process + " started " + number_text(std::floor(*started - written)) +
            " s after the pidfile was written: it is another process with the same number";
   }

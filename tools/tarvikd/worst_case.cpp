@@ -21,9 +21,9 @@ std::vector<WorstCaseTerm> worst_case_terms(const Config& config) {
       {"failure-grace", config.failure_grace},
   };
   if (!config.repair_command.empty()) {
-    terms.push_back({"repair-maximum " + std::to_string(config.repair_maximum) +
-                         " x (interval + repair-timeout + failure-grace)",
-                     config.repair_maximum * (config.interval + config.repair_timeout + config.failure_grace)});
+    terms.push_back(
+        {"repair-maximum " + std::to_string(config.repair_maximum) + " x (interval + repair-timeout + failure-grace)",
+         config.repair_maximum * (config.interval + config.repair_timeout + config.failure_grace)});
   }
   terms.push_back({"watchdog-timeout", std::chrono::seconds(config.watchdog_timeout_s)});
   return terms;
@@ -50,12 +50,12 @@ std::optional<std::string> worst_case_warning(const Config& config) {
   const Duration total = worst_case_to_reset(config);
   if (total <= 2 * watchdog_timeout) return std::nullopt;
   std::vector<WorstCaseTerm> added = worst_case_terms(config);
-  std::erase_if(added, [](const WorstCaseTerm& term) {
-    return term.keys == "watchdog-timeout" || term.duration == Duration{0};
-  });
+  std::erase_if(
+      added, [](const WorstCaseTerm& term) { return term.keys == "watchdog-timeout" || term.duration == Duration{0}; });
   std::ranges::stable_sort(added, std::ranges::greater{}, &WorstCaseTerm::duration);
   std::string names;
-  for (const WorstCaseTerm& term : added) names += (names.empty() ? "" : ", ") + term.keys + " " + seconds(term.duration);
+  for (const WorstCaseTerm& term : added)
+    names += (names.empty() ? "" : ", ") + term.keys + " " + seconds(term.duration);
   return "a PC that hangs is reset only after up to " + seconds(total) + ", more than twice watchdog-timeout " +
          seconds(watchdog_timeout) + ": " + names + " add " + seconds(total - watchdog_timeout) +
          " before the board's own time-out";
