@@ -33,6 +33,23 @@ Config simulate_defaults() {
   return defaults;
 }
 
+// --check-config: what the configuration names that would fail at start, or that it is valid
+// and the worst case it allows.
+int check_config(const ConfigSource& source, const Config& config, bool simulate) {
+  const char* const path_variable = std::getenv("PATH");
+  const std::vector<std::string> problems =
+      start_problems(config, read_settings(source), path_variable ? path_variable : kShellDefaultPath);
+  for (const std::string& problem : problems) std::cerr << "tarvikd: " << problem << std::endl;
+  if (!problems.empty()) return kUsageError;
+  const std::string why_no_file = simulate ? "--simulate reads no file unless named" : "no " + source.path;
+  std::cout << (reads_file(source) ? source.path : "the defaults and the command line (" + why_no_file + ")")
+            << ": the configuration is valid\n"
+            << worst_case_text(config) << std::endl;
+  if (const std::optional<std::string> warning = worst_case_warning(config))
+    std::cerr << "tarvikd: warning: " << *warning << std::endl;
+  return 0;
+}
+
 int run(int argc, char** argv) {
   CLI::App app{
       "Keeps the Tarvik board's watchdog fed while the PC's health checks pass: arms the board once they "
@@ -89,21 +106,8 @@ int run(int argc, char** argv) {
     std::cerr << "tarvikd: " << e.what() << std::endl;
     return kUsageError;
   }
-  const std::optional<std::string> warning = worst_case_warning(config);
-  if (check_only) {
-    const char* const path_variable = std::getenv("PATH");
-    const std::vector<std::string> problems =
-        start_problems(config, read_settings(source), path_variable ? path_variable : kShellDefaultPath);
-    for (const std::string& problem : problems) std::cerr << "tarvikd: " << problem << std::endl;
-    if (!problems.empty()) return kUsageError;
-    const std::string why_no_file = simulate ? "--simulate reads no file unless named" : "no " + source.path;
-    std::cout << (reads_file(source) ? source.path : "the defaults and the command line (" + why_no_file + ")")
-              << ": the configuration is valid\n"
-              << worst_case_text(config) << std::endl;
-    if (warning) std::cerr << "tarvikd: warning: " << *warning << std::endl;
-    return 0;
-  }
-  if (warning) log_warning(*warning);
+  if (check_only) return check_config(source, config, simulate);
+  if (const std::optional<std::string> warning = worst_case_warning(config)) log_warning(*warning);
 
   std::optional<tarvik::tarvikctl::SimulatorProcess> simulator;
   if (simulate) {
