@@ -1,10 +1,13 @@
 // The readings the quick checks judge, from /proc's text and from files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "health_checks.h"
 
@@ -25,6 +28,7 @@ TEST(TarvikdReadings, AvailableMemoryAgainstItsLimit) {
   EXPECT_EQ(memory_problem(meminfo, (64u << 20) + 1),
             "available memory is 67108864 bytes, less than min-available-memory 67108865");
   EXPECT_EQ(memory_problem("MemTotal: 1 kB\n", 1), "/proc/meminfo has no MemAvailable line");
+  EXPECT_EQ(memory_problem("MemAvailable: 18014398509481984 kB\n", 1ULL << 40), std::optional<std::string>());
 }
 
 TEST(TarvikdReadings, APidfileNamesALiveProcessOrNot) {
@@ -67,6 +71,34 @@ TEST(TarvikdReadings, APidfileFailsForAZombieAndForAProcessThatStartedAfterIt) {
   EXPECT_TRUE(reused->starts_with(prefix)) << *reused;
   EXPECT_TRUE(reused->ends_with(" s after the pidfile was written: it is another process with the same number"))
       << *reused;
+  std::filesystem::remove(path);
+}
+
+// The clock set forward after the pidfile was written makes the process look younger than the
+// file; once seen passing, the same file and the same process stay passing.
+TEST(TarvikdReadings, APidfileSeenPassingIsNotFailedByAClockSetForward) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("tarvikd-pid-" + std::to_string(::getpid()));
+  std::ofstream(path) << ::getpid() << "\n";
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  struct stat file {};
+  ASSERT_EQ(::stat(path.c_str(), &file), 0);
+  std::ifstream self("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  for (int number = 3; number < 22; ++number) fields >> field;
+  unsigned long long start_ticks = 0;
+  fields >> start_ticks;
+
+  std::optional<PidfileSeen> seen = PidfileSeen{
+      ::getpid(), static_cast<std::int64_t>(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec, start_ticks};
+  EXPECT_EQ(pidfile_problem(path.string(), &seen), std::nullopt);
+  EXPECT_TRUE(seen);
+  // Another process under the same number is judged by the clock again.
+  seen->start_ticks += 1;
+  EXPECT_NE(pidfile_problem(path.string(), &seen), std::nullopt);
+  EXPECT_FALSE(seen);
   std::filesystem::remove(path);
 }
 

@@ -93,7 +93,11 @@ std::optional<std::string> file_age_problem(const std::string& path, Duration ma
   return path + " last changed " + tenths(age) + " s ago, more than max-age " + number_text(limit) + " s";
 }
 
-std::optional<std::string> pidfile_problem(const std::string& path) {
+namespace {
+
+// `passing` is set to what was seen when the pidfile passes.
+std::optional<std::string> judge_pidfile(const std::string& path, const std::optional<PidfileSeen>& last,
+                                         std::optional<PidfileSeen>& passing) {
   std::ifstream in(path);
   if (!in) return path + " cannot be read: " + std::strerror(errno);
   long long pid = 0;
@@ -107,6 +111,12 @@ std::optional<std::string> pidfile_problem(const std::string& path) {
   if (stat->state == 'Z' || stat->state == 'X') {
     return process + " has ended (state " + std::string(1, stat->state) + ") and was not yet reaped";
   }
+  const PidfileSeen this_time{pid, static_cast<std::int64_t>(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec,
+                              stat->start_ticks};
+  if (last == this_time) {
+    passing = this_time;
+    return std::nullopt;
+  }
   // The process writes its pidfile after it starts; one that started later took over the number
   // of one that ended.
   const double written = static_cast<double>(file.st_mtim.tv_sec) + static_cast<double>(file.st_mtim.tv_nsec) / 1e9;
@@ -116,7 +126,17 @@ std::optional<std::string> pidfile_problem(const std::string& path) {
     return process + " started " + number_text(std::floor(*started - written)) +
            " s after the pidfile was written: it is another process with the same number";
   }
+  passing = this_time;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> pidfile_problem(const std::string& path, std::optional<PidfileSeen>* seen) {
+  std::optional<PidfileSeen> passing;
+  std::optional<std::string> problem = judge_pidfile(path, seen ? *seen : std::nullopt, passing);
+  if (seen) *seen = passing;
+  return problem;
 }
 
 std::optional<std::string> load_problem(const std::string& loadavg, int which, double max) {
@@ -141,7 +161,9 @@ std::optional<std::string> memory_problem(const std::string& meminfo, std::uint6
     while (first != last && std::isspace(static_cast<unsigned char>(*first))) ++first;
     std::uint64_t kib = 0;
     if (std::from_chars(first, last, kib).ec != std::errc{}) continue;
-    const std::uint64_t available = kib * 1024;
+    // A reading past 2^64 bytes would wrap to a small number and fail a healthy PC.
+    const std::uint64_t available =
+        kib > std::numeric_limits<std::uint64_t>::max() / 1024 ? std::numeric_limits<std::uint64_t>::max() : kib * 1024;
     if (available >= min_bytes) return std::nullopt;
     return "available memory is " + std::to_string(available) + " bytes, less than min-available-memory " +
            std::to_string(min_bytes);
@@ -160,7 +182,9 @@ HealthChecks::HealthChecks(const Config& config, const std::vector<CheckState>& 
               [path = file, age = *config.max_age](std::optional<int>) { return file_age_problem(path, age); });
   }
   for (const std::string& file : config.check_pidfiles) {
-    add_quick("check-pidfile " + file, [path = file](std::optional<int>) { return pidfile_problem(path); });
+    add_quick("check-pidfile " + file, [path = file, seen = std::optional<PidfileSeen>()](std::optional<int>) mutable {
+      return pidfile_problem(path, &seen);
+    });
   }
   const std::optional<double> loads[] = {config.max_load_1, config.max_load_5, config.max_load_15};
   static const char* const k_load_keys[] = {"max-load-1", "max-load-5", "max-load-15"};
