@@ -69,6 +69,14 @@ TEST(TarvikdProgram, AConfigurationThatIsNoRegularFileStopsTheStart) {
   }
 }
 
+TEST(TarvikdProgram, AMistypedOptionGetsTheNearKey) {
+  Scratch scratch;
+  const Outcome typo = run_tarvikd(scratch, "--intervall 2 --check-config");
+  EXPECT_EQ(typo.status, 2);
+  EXPECT_TRUE(typo.out.ends_with("tarvikd: --intervall: did you mean --interval?\n")) << typo.out;
+  EXPECT_EQ(run_tarvikd(scratch, "--colour red --check-config").out.find("did you mean"), std::string::npos);
+}
+
 TEST(TarvikdProgram, SaysItsVersion) {
   Scratch scratch;
   const Outcome version = run_tarvikd(scratch, "--version");

@@ -192,18 +192,8 @@ std::size_t edit_distance(const std::string& from, const std::string& to) {
 }
 
 std::string unknown_key_message(const std::string& origin, const std::string& name) {
-  // Two edits catch a typo or a missing dash without offering a key that only looks alike.
-  constexpr std::size_t kNear = 2;
-  const Key* nearest = nullptr;
-  std::size_t best = kNear + 1;
-  for (const Key& key : keys()) {
-    const std::size_t distance = edit_distance(name, key.info.name);
-    if (distance < best) {
-      best = distance;
-      nearest = &key;
-    }
-  }
-  const std::string hint = nearest ? " (did you mean \"" + std::string(nearest->info.name) + "\"?)" : "";
+  const char* const nearest = nearest_key(name);
+  const std::string hint = nearest ? " (did you mean \"" + std::string(nearest) + "\"?)" : "";
   return origin + ": unknown key \"" + name + "\"" + hint + "; the keys are " + key_list();
 }
 
@@ -285,6 +275,21 @@ void check_combination(Config& config, const std::map<std::string, std::string>&
 }
 
 }  // namespace
+
+const char* nearest_key(const std::string& name) {
+  // Two edits catch a typo or a missing dash without offering a key that only looks alike.
+  constexpr std::size_t kNear = 2;
+  const char* nearest = nullptr;
+  std::size_t best = kNear + 1;
+  for (const Key& key : keys()) {
+    const std::size_t distance = edit_distance(name, key.info.name);
+    if (distance < best) {
+      best = distance;
+      nearest = key.info.name;
+    }
+  }
+  return nearest;
+}
 
 const std::vector<KeyInfo>& config_keys() {
   static const std::vector<KeyInfo> infos = [] {

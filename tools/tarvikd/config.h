@@ -65,6 +65,8 @@ struct KeyInfo {
   bool repeatable;
 };
 const std::vector<KeyInfo>& config_keys();
+/// The key a mistyped name most likely meant (a letter or two away), or nullptr.
+const char* nearest_key(const std::string& name);
 
 /// The most a configuration file may hold.
 inline constexpr std::size_t kMaxConfigBytes = 1 << 20;

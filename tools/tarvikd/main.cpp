@@ -83,6 +83,14 @@ int run(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
+    for (int i = 1; i < argc; ++i) {
+      const std::string argument = argv[i];
+      if (!argument.starts_with("--")) continue;
+      const std::string name = argument.substr(2, argument.find('=') - 2);
+      if (app.get_option_no_throw("--" + name) != nullptr || name == "help" || name == "version") continue;
+      if (const char* const nearest = nearest_key(name))
+        std::cerr << "tarvikd: --" << name << ": did you mean --" << nearest << "?" << std::endl;
+    }
     return kUsageError;
   }
   source.path_named = app.count("--config") > 0;
