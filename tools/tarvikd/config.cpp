@@ -203,7 +203,7 @@ std::string file_kind(mode_t mode) {
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
-  return "not a file";
+  return "a file of another kind";
 }
 
 // The whole text of a regular file, read without ever blocking on or filling memory from
