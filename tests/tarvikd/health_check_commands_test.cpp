@@ -63,21 +63,33 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 TEST(TarvikdCheckCommands, AFailureThatRepeatsEveryRoundIsLoggedOnceAndAgainWhenItChanges) {
   const std::filesystem::path reason =
       std::filesystem::temp_directory_path() / ("tarvikd-reason-" + std::to_string(::getpid()));
+  const std::filesystem::path ending =
+      std::filesystem::temp_directory_path() / ("tarvikd-ending-" + std::to_string(::getpid()));
   std::ofstream(reason) << "disk gone";
+  std::ofstream(ending) << "exit 3";
   Config config;
-  config.check_commands = {"echo \"app: $(cat " + reason.string() + ")\" >&2; exit 3"};
+  config.check_commands = {"echo \"app: $(cat " + reason.string() + ")\" >&2; eval \"$(cat " + ending.string() + ")\""};
   const std::string name = "check-command " + config.check_commands[0];
   CapturedStderr captured;
   HealthChecks checks(config);
   for (int round = 0; round < 4; ++round) run_round(checks);
   std::ofstream(reason) << "disk full";
   for (int round = 0; round < 3; ++round) run_round(checks);
+  // Another figure is the same failure; another kind of ending is not.
+  std::ofstream(ending) << "exit 4";
+  for (int round = 0; round < 2; ++round) run_round(checks);
+  std::ofstream(ending) << "kill -KILL $$";
+  for (int round = 0; round < 2; ++round) run_round(checks);
   const std::string log = captured.text();
   std::filesystem::remove(reason);
+  std::filesystem::remove(ending);
 
   EXPECT_EQ(count_of(log, name + ": app: disk gone\n"), 1u) << log;
   EXPECT_EQ(count_of(log, name + ": app: disk full\n"), 1u) << log;
   EXPECT_EQ(count_of(log, name + ": fails: exited with status 3\n"), 1u) << log;
+  EXPECT_EQ(count_of(log, "exited with status 4"), 0u) << log;
+  EXPECT_EQ(count_of(log, name + ": still fails, now: was killed by signal Killed\n"), 1u) << log;
+  EXPECT_EQ(checks.failures(), 1u);
   // Nothing of the check's own reaches the log but through tarvikd's lines.
   std::istringstream lines(log);
   const std::regex own_line("(<[0-7]>|[-0-9]+ [:.0-9]+ tarvikd: )check-command .*");

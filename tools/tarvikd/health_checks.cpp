@@ -34,6 +34,12 @@ std::string number_text(double value) {
   return text.str();
 }
 
+// A reason without its figures.
+std::string failure_kind(std::string reason) {
+  std::erase_if(reason, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
+  return reason;
+}
+
 struct ProcessStat {
   char state;
   unsigned long long start_ticks;  // since boot
@@ -233,7 +239,11 @@ void HealthChecks::record(std::size_t index, std::optional<std::string> problem,
     log_warning(state.name + ": fails: " + *problem);
     state.reason = *problem;
   } else {
-    state.reason = *problem;  // still failing, for another reason: the state shows it, the log stays quiet
+    // Still failing: a reason of another kind is news, new figures of the same one are not (a
+    // load or an age changes with every reading).
+    if (failure_kind(*problem) != failure_kind(state.reason))
+      log_warning(state.name + ": still fails, now: " + *problem);
+    state.reason = *problem;
   }
   state.passing = passing;
 }
