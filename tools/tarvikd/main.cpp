@@ -33,6 +33,18 @@ Config simulate_defaults() {
   return defaults;
 }
 
+// After a refused command line: the key each unknown --option most likely meant.
+void suggest_near_keys(const CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (!argument.starts_with("--")) continue;
+    const std::string name = argument.substr(2, argument.find('=') - 2);
+    if (app.get_option_no_throw("--" + name) != nullptr || name == "help" || name == "version") continue;
+    if (const char* const nearest = nearest_key(name))
+      std::cerr << "tarvikd: --" << name << ": did you mean --" << nearest << "?" << std::endl;
+  }
+}
+
 // --check-config: what the configuration names that would fail at start, or that it is valid
 // and the worst case it allows.
 int check_config(const ConfigSource& source, const Config& config, bool simulate) {
@@ -83,14 +95,7 @@ int run(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
-    for (int i = 1; i < argc; ++i) {
-      const std::string argument = argv[i];
-      if (!argument.starts_with("--")) continue;
-      const std::string name = argument.substr(2, argument.find('=') - 2);
-      if (app.get_option_no_throw("--" + name) != nullptr || name == "help" || name == "version") continue;
-      if (const char* const nearest = nearest_key(name))
-        std::cerr << "tarvikd: --" << name << ": did you mean --" << nearest << "?" << std::endl;
-    }
+    suggest_near_keys(app, argc, argv);
     return kUsageError;
   }
   source.path_named = app.count("--config") > 0;
