@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "worst_case.h"
@@ -317,6 +318,35 @@ TEST(TarvikdWorstCase, SaysItInSecondsAndWarnsPastTwiceTheWatchdogTimeout) {
   // 1 + 5 + 54 + 60 is exactly twice; one more second of grace is past it.
   EXPECT_EQ(worst_case_warning(config_of("failure-grace = 54\n")), std::nullopt);
   EXPECT_NE(worst_case_warning(config_of("failure-grace = 55\n")), std::nullopt);
+}
+
+// Each key has its own entry in tarvikd.conf(5) and a line in the installed sample, so that no
+// key is known only to the code.
+TEST(TarvikdConfig, EveryKeyIsDocumentedInTheManPageAndTheSample) {
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string manual = read(std::string(TARVIK_SOURCE_DIR) + "/tools/tarvikd.conf.5");
+  const std::string sample = read(std::string(TARVIK_SOURCE_DIR) + "/packaging/tarvikd.conf");
+  ASSERT_FALSE(manual.empty());
+  ASSERT_FALSE(sample.empty());
+  for (const KeyInfo& key : config_keys()) {
+    std::string roff;
+    for (const char* c = key.name; *c != '\0'; ++c) roff += *c == '-' ? std::string("\\-") : std::string(1, *c);
+    bool entry = false;
+    std::istringstream lines(manual);
+    for (std::string line; std::getline(lines, line);) {
+      // ".BI max\-load\-1 ", " max\-load\-5 ..." documents each key it names.
+      entry = entry || (line.starts_with(".BI ") &&
+                        (line.find(".BI " + roff + " ") == 0 || line.find("\" " + roff + " ") != std::string::npos));
+    }
+    EXPECT_TRUE(entry) << key.name << " has no entry of its own in tarvikd.conf(5)";
+    EXPECT_NE(sample.find("\n#" + std::string(key.name) + " = "), std::string::npos)
+        << key.name << " is not in the sample configuration";
+  }
 }
 
 }  // namespace
