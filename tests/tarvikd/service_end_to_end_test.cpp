@@ -277,7 +277,10 @@ TEST(TarvikdProgram, CheckConfigAndABadFileExitWithTheirStatus) {
   };
   const auto good = run("interval = 2\n", "--check-config");
   EXPECT_EQ(good.first, 0);
-  EXPECT_EQ(good.second, (scratch / "tarvikd.conf").string() + ": the configuration is valid\n");
+  EXPECT_EQ(good.second,
+            (scratch / "tarvikd.conf").string() +
+                ": the configuration is valid\nfrom a failing check to the reset: at most 67 s (interval 2 "
+                "s + check-timeout 5 s + failure-grace 0 s + watchdog-timeout 60 s)\n");
   const auto bad = run("interval = 2\nrealtime = maybe\n", "--check-config");
   EXPECT_EQ(bad.first, 2);
   EXPECT_EQ(bad.second, "tarvikd: " + (scratch / "tarvikd.conf").string() +

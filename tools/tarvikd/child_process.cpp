@@ -25,12 +25,20 @@ std::string seconds_text(std::chrono::milliseconds duration) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& command, Clock::duration timeout)
+ChildProcess::ChildProcess(const std::string& command, Clock::duration timeout, bool capture_stderr)
     : deadline_(Clock::now() + timeout), timeout_(std::chrono::duration_cast<std::chrono::milliseconds>(timeout)) {
+  int pipe_ends[2] = {-1, -1};
+  if (capture_stderr) {
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
+      throw std::runtime_error("cannot make a pipe: " + std::string(std::strerror(errno)));
+    // Only this end: the command's writes may block as on any stderr; the loop's reads may not.
+    ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (capture_stderr) posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // Its own group, so that a time-out ends what the shell started too. The loop blocks the
@@ -51,7 +59,12 @@ ChildProcess::ChildProcess(const std::string& command, Clock::duration timeout)
   const int error = ::posix_spawn(&pid_, shell.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (error != 0) throw std::runtime_error("cannot start /bin/sh: " + std::string(std::strerror(error)));
+  if (capture_stderr) ::close(pipe_ends[1]);
+  if (error != 0) {
+    if (capture_stderr) ::close(pipe_ends[0]);
+    throw std::runtime_error("cannot start /bin/sh: " + std::string(std::strerror(error)));
+  }
+  stderr_fd_ = pipe_ends[0];
   pidfd_ = ::pidfd_open(pid_, 0);
 }
 
@@ -68,6 +81,27 @@ ChildProcess::~ChildProcess() {
     }
   }
   if (pidfd_ >= 0) ::close(pidfd_);
+  if (stderr_fd_ >= 0) ::close(stderr_fd_);
+}
+
+void ChildProcess::read_stderr() {
+  char buffer[4096];
+  while (stderr_fd_ >= 0) {
+    const ssize_t got = ::read(stderr_fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return;  // nothing more for now
+    if (got == 0) {
+      // Closed by everyone who had it: polling it again would wake the loop at once.
+      ::close(stderr_fd_);
+      stderr_fd_ = -1;
+      return;
+    }
+    // Read to the end either way, so that a chatty command never blocks on a full pipe.
+    const std::size_t room = kStderrKept - std::min(kStderrKept, stderr_text_.size());
+    const auto count = static_cast<std::size_t>(got);
+    stderr_text_.append(buffer, std::min(room, count));
+    stderr_dropped_ += count - std::min(room, count);
+  }
 }
 
 // Not const: it ends the process this object stands for.
@@ -84,10 +118,12 @@ std::optional<std::string> ChildProcess::outcome(Clock::time_point now) {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     reaped_ = true;
+    read_stderr();
     return "did not finish within " + seconds_text(timeout_) + " and was killed";
   }
   if (ended != pid_) return std::nullopt;
   reaped_ = true;
+  read_stderr();
   // Whatever the shell left behind in its group goes with it.
   ::kill(-pid_, SIGKILL);
   if (WIFEXITED(status)) {

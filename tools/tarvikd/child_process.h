@@ -15,9 +15,10 @@ class ChildProcess {
  public:
   using Clock = std::chrono::steady_clock;
 
-  /// Starts `command`; stdin and stdout are /dev/null, stderr is tarvikd's. Throws
-  /// std::runtime_error when /bin/sh cannot be started.
-  ChildProcess(const std::string& command, Clock::duration timeout);
+  /// Starts `command`; stdin and stdout are /dev/null, stderr is tarvikd's, or with
+  /// `capture_stderr` a pipe that read_stderr() empties. Throws std::runtime_error when /bin/sh
+  /// cannot be started.
+  ChildProcess(const std::string& command, Clock::duration timeout, bool capture_stderr = false);
   /// Kills the process group and reaps the child.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -33,6 +34,16 @@ class ChildProcess {
   /// killed with its process group and has failed.
   std::optional<std::string> outcome(Clock::time_point now);
 
+  /// The read end of the captured stderr while it is open, else -1; readable when it has more.
+  int stderr_fd() const { return stderr_fd_; }
+  /// Takes what the captured stderr holds now, without waiting.
+  void read_stderr();
+  /// What the command wrote to its captured stderr so far, at most kStderrKept bytes, and how
+  /// many more there were.
+  const std::string& stderr_text() const { return stderr_text_; }
+  std::size_t stderr_dropped() const { return stderr_dropped_; }
+  static constexpr std::size_t kStderrKept = 4096;
+
  private:
   void kill_group();
 
@@ -41,6 +52,9 @@ class ChildProcess {
   Clock::time_point deadline_;
   std::chrono::milliseconds timeout_;
   bool reaped_ = false;
+  int stderr_fd_ = -1;
+  std::string stderr_text_;
+  std::size_t stderr_dropped_ = 0;
 };
 
 }  // namespace tarvik::tarvikd

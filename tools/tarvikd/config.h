@@ -27,9 +27,9 @@ struct Config {
   bool pc_reset = true;
   std::vector<std::string> check_commands;
   Duration check_timeout = std::chrono::seconds(5);
-  std::string check_file;
+  std::vector<std::string> check_files;  // each must have changed within max_age
   std::optional<Duration> max_age;
-  std::string check_pidfile;
+  std::vector<std::string> check_pidfiles;
   std::optional<double> max_load_1;
   std::optional<double> max_load_5;
   std::optional<double> max_load_15;
@@ -38,6 +38,7 @@ struct Config {
   Duration failure_grace{0};
   std::string repair_command;
   Duration repair_timeout = std::chrono::seconds(60);
+  std::uint32_t repair_maximum = 1;
   OnStop on_stop = OnStop::Disarm;
   bool realtime = false;
   std::string socket = kDefaultSocketPath;  // empty: no control socket
@@ -64,9 +65,16 @@ struct KeyInfo {
   bool repeatable;
 };
 const std::vector<KeyInfo>& config_keys();
+/// The key a mistyped name most likely meant (a letter or two away), or nullptr.
+const char* nearest_key(const std::string& name);
 
-/// Reads key = value lines; blank lines and lines whose first character other than a blank is
-/// `#` are skipped. Throws ConfigError for a line that is not a setting of a known key.
+/// The most a configuration file may hold.
+inline constexpr std::size_t kMaxConfigBytes = 1 << 20;
+
+/// Reads key = value lines of a regular file of at most kMaxConfigBytes; blank lines and lines
+/// whose first character other than a blank is `#` are skipped, and so is a UTF-8 byte-order
+/// mark at the start. Throws ConfigError for anything else ("FILE: cannot be read: ..."), a line
+/// that is not a setting of a known key, or a NUL byte.
 std::vector<Setting> read_config_file(const std::string& path);
 
 /// The defaults, then the file's settings, then the command line's (which replace a file's
@@ -84,6 +92,12 @@ struct ConfigSource {
   Config defaults;
 };
 
+/// Whether load_config() reads source.path.
+bool reads_file(const ConfigSource& source);
+/// The file's settings (when it is read), then the command line's.
+std::vector<Setting> read_settings(const ConfigSource& source);
+/// Throws ConfigError for a file that cannot be read or a configuration that cannot be used, so
+/// that a start exits 2 and a reload is refused.
 Config load_config(const ConfigSource& source);
 
 }  // namespace tarvik::tarvikd

@@ -29,7 +29,15 @@ struct CheckState {
 
 /// Each reading below gives why the check fails, or nothing when it passes.
 std::optional<std::string> file_age_problem(const std::string& path, Duration max_age);
-std::optional<std::string> pidfile_problem(const std::string& path);
+/// A pidfile's process as it was last seen passing: while the file and the process stay the same,
+/// the wall clock is not asked again, so that a clock set forward cannot fail it.
+struct PidfileSeen {
+  long long pid = 0;
+  std::int64_t written_ns = 0;  // the file's modification time
+  unsigned long long start_ticks = 0;
+  bool operator==(const PidfileSeen&) const = default;
+};
+std::optional<std::string> pidfile_problem(const std::string& path, std::optional<PidfileSeen>* seen = nullptr);
 /// `loadavg` as /proc/loadavg holds it; which is 0, 1 or 2 for the 1, 5 and 15 minute average.
 std::optional<std::string> load_problem(const std::string& loadavg, int which, double max);
 /// `meminfo` as /proc/meminfo holds it.
@@ -64,6 +72,7 @@ class HealthChecks {
     std::string command;
     std::size_t state;
     std::unique_ptr<ChildProcess> running;
+    std::string last_stderr;  // the previous run's, so that a message every run is logged once
   };
   struct QuickCheck {
     std::size_t state;
@@ -71,6 +80,7 @@ class HealthChecks {
   };
 
   void record(std::size_t index, std::optional<std::string> problem, Clock::time_point now);
+  void log_stderr(CommandCheck& check, bool passed);
 
   Duration check_timeout_;
   std::vector<CheckState> states_;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,14 +10,18 @@
 #include <vector>
 
 #include "config.h"
+#include "config_probe.h"
 #include "log.h"
 #include "service.h"
 #include "simulator_process.h"
+#include "worst_case.h"
 
 namespace tarvik::tarvikd {
 namespace {
 
 constexpr int kUsageError = 2;
+// What /bin/sh searches when the environment names no PATH.
+constexpr const char* kShellDefaultPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 // What --simulate changes when the configuration does not say otherwise: times short enough to
 // watch the board fire, and no control socket in /run.
@@ -30,17 +33,49 @@ Config simulate_defaults() {
   return defaults;
 }
 
+// After a refused command line: the key each unknown --option most likely meant.
+void suggest_near_keys(const CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (!argument.starts_with("--")) continue;
+    const std::string name = argument.substr(2, argument.find('=') - 2);
+    if (app.get_option_no_throw("--" + name) != nullptr || name == "help" || name == "version") continue;
+    if (const char* const nearest = nearest_key(name))
+      std::cerr << "tarvikd: --" << name << ": did you mean --" << nearest << "?" << std::endl;
+  }
+}
+
+// --check-config: what the configuration names that would fail at start, or that it is valid
+// and the worst case it allows.
+int check_config(const ConfigSource& source, const Config& config, bool simulate) {
+  const char* const path_variable = std::getenv("PATH");
+  const std::vector<std::string> problems =
+      start_problems(config, read_settings(source), path_variable ? path_variable : kShellDefaultPath);
+  for (const std::string& problem : problems) std::cerr << "tarvikd: " << problem << std::endl;
+  if (!problems.empty()) return kUsageError;
+  const std::string why_no_file = simulate ? "--simulate reads no file unless named" : "no " + source.path;
+  std::cout << (reads_file(source) ? source.path : "the defaults and the command line (" + why_no_file + ")")
+            << ": the configuration is valid\n"
+            << worst_case_text(config) << std::endl;
+  if (const std::optional<std::string> warning = worst_case_warning(config))
+    std::cerr << "tarvikd: warning: " << *warning << std::endl;
+  return 0;
+}
+
 int run(int argc, char** argv) {
   CLI::App app{
       "Keeps the Tarvik board's watchdog fed while the PC's health checks pass: arms the board once they "
       "pass, tickles it every interval while they do, and sends it nothing while one fails, so that the "
       "board resets a PC that is not healthy.",
       "tarvikd"};
+  app.set_version_flag("--version", std::string("tarvikd ") + TARVIKD_VERSION);
   ConfigSource source;
   bool check_only = false;
   bool simulate = false;
   app.add_option("--config", source.path, "The configuration file")->type_name("FILE")->capture_default_str();
-  app.add_flag("--check-config", check_only, "Check the configuration, print it is valid or why not, and exit");
+  app.add_flag("--check-config", check_only,
+               "Check the configuration and what it names (commands, folders, files), print it is valid with the "
+               "longest time from a failing check to the reset, or why not, and exit");
   app.add_flag("--simulate", simulate,
                "Run against tarvik-boardsim on a pseudo-terminal, started for this run, and print the simulated "
                "board's events; watchdog-timeout 6 and rearm-time 4 unless configured, no control socket");
@@ -56,8 +91,11 @@ int run(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
+    suggest_near_keys(app, argc, argv);
     return kUsageError;
   }
   source.path_named = app.count("--config") > 0;
@@ -81,15 +119,8 @@ int run(int argc, char** argv) {
     std::cerr << "tarvikd: " << e.what() << std::endl;
     return kUsageError;
   }
-  if (check_only) {
-    std::error_code ignored;
-    const bool file_read =
-        source.path_named || (source.read_default_file && std::filesystem::exists(source.path, ignored));
-    const std::string why_no_file = simulate ? "--simulate reads no file unless named" : "no " + source.path;
-    std::cout << (file_read ? source.path : "the defaults and the command line (" + why_no_file + ")")
-              << ": the configuration is valid" << std::endl;
-    return 0;
-  }
+  if (check_only) return check_config(source, config, simulate);
+  if (const std::optional<std::string> warning = worst_case_warning(config)) log_warning(*warning);
 
   std::optional<tarvik::tarvikctl::SimulatorProcess> simulator;
   if (simulate) {
