@@ -98,7 +98,9 @@ struct DropInCase {
   double most_exposure;
 };
 
-void PrintTo(const DropInCase& c, std::ostream* out) { *out << (c.drop_in[0] == '\0' ? "the unit" : c.drop_in); }
+void PrintTo(const DropInCase& c, std::ostream* out) {
+  *out << (c.drop_in[0] == '\0' ? "the unit" : c.drop_in);
+}
 
 // systemd-analyze's overall exposure, 0 (walled off) to 10 (root, nothing restricted). The
 // unit measured 9.6 before it was given its walls; a drop-in opens only what it names.
