@@ -29,6 +29,8 @@ finish() {
 }
 trap finish EXIT
 for _ in $(seq 100); do [ -e "$board" ] && break; sleep 0.1; done
+# The simulator's port as the udev rule leaves a board's: the group tarvik may open it.
+chgrp tarvik "$(readlink -f "$board")" && chmod 0660 "$(readlink -f "$board")"
 # The board's time-out is far beyond any pause here: a "fired" would be a fault of the scripts.
 echo "--port $board --socket none --watchdog-timeout 30 --interval 1" >"$state/ARGS"
 
@@ -61,6 +63,7 @@ is_enabled() { systemctl --quiet is-enabled tarvikd.service; }
 
 # From nothing to the previous package, then the service as the case wants it.
 set_up() {  # enabled|disabled running|stopped
+  systemctl stop tarvikd.service
   dpkg --purge tarvik-tools >/dev/null
   dpkg -i "$previous" >/dev/null
   [ "$1" = disabled ] || systemctl enable tarvikd.service
@@ -82,11 +85,16 @@ dpkg -i "$new" >/dev/null
 echo "fresh install: not enabled, not started"
 
 echo "-- an upgrade, and a reinstall, restart a running tarvikd and no other"
-# enabled|disabled, running|stopped before the upgrade; running|stopped after it.
-while read -r enabled before after; do
+# enabled|disabled, running|stopped before the upgrade; running|stopped after it; whether the
+# user tarvikd is there before it (the release before the unit had a user of its own had none).
+while read -r enabled before after user; do
   set_up "$enabled" "$before"
+  if [ "$user" = without-user ]; then
+    userdel --force tarvikd 2>/dev/null
+    ! id -u tarvikd >/dev/null 2>&1 || { echo "the user tarvikd could not be removed"; exit 1; }
+  fi
   old_pid=$(cat "$state/tarvikd.pid" 2>/dev/null || true)
-  begin "upgrade, tarvikd $enabled and $before"
+  begin "upgrade, tarvikd $enabled and $before, $user"
   dpkg -i "$new" >/dev/null
   [ "$(dpkg-query -W -f='${Version}' tarvik-tools)" = "$new_version" ] || fail "not upgraded"
   [ "$(count fired)" = 0 ] || fail "the board fired"
@@ -97,6 +105,7 @@ while read -r enabled before after; do
     [ "$new_pid" != "$old_pid" ] || fail "the old tarvikd runs on"
     # The new program, not the one the upgrade replaced, which the kernel would call (deleted).
     [ "$(readlink "/proc/$new_pid/exe")" = /usr/bin/tarvikd ] || fail "tarvikd runs $(readlink "/proc/$new_pid/exe")"
+    [ "$(stat -c %U "/proc/$new_pid")" = tarvikd ] || fail "tarvikd runs as $(stat -c %U "/proc/$new_pid")"
     wait_until_armed
     [ "$(count armed)" -ge 1 ] || fail "the new tarvikd did not arm the board"
   else
@@ -105,12 +114,13 @@ while read -r enabled before after; do
     [ "$(count armed)" = 0 ] || fail "the board was armed"
   fi
   if [ "$enabled" = enabled ]; then is_enabled || fail "no longer enabled"; else ! is_enabled || fail "enabled by the upgrade"; fi
-  echo "upgrade, tarvikd $enabled and $before: $after afterwards"
+  echo "upgrade, tarvikd $enabled and $before, $user: $after afterwards"
 done <<'EOF'
-enabled running running
-disabled running running
-enabled stopped stopped
-disabled stopped stopped
+enabled running running with-user
+enabled running running without-user
+disabled running running with-user
+enabled stopped stopped with-user
+disabled stopped stopped with-user
 EOF
 
 begin "setting up the reinstall"
