@@ -32,6 +32,10 @@ if(TARGET tarvikd)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarvikd.service DESTINATION ${TARVIK_SYSTEM_LIBDIR}/systemd/system
           COMPONENT tools)
   install(FILES tarvikd.conf DESTINATION ${TARVIK_SYSCONFDIR}/tarvik COMPONENT tools)
+  # The unit's drop-ins for checks and repairs that need more than it gives: examples, never
+  # installed where systemd reads them.
+  install(FILES systemd/network-checks.conf systemd/repair-as-root.conf
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvik-tools/examples COMPONENT tools)
 endif()
 
 # The rule names the group tarvik, which the Debian package's postinst creates.

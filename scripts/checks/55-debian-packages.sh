@@ -2,7 +2,9 @@
 # The Debian packages as a Debian user meets them: builds them from a copy of the tree with
 # dpkg-buildpackage, holds them to lintian (no error, no warning), installs them with apt into a
 # clean root made from the archive, and there runs the installed tools, builds the C example
-# against libtarvik-int-dev with CMake and with pkg-config, and runs the Python module.
+# against libtarvik-int-dev with CMake and with pkg-config, and runs the Python module. Then it
+# installs, upgrades, reinstalls, removes and purges tarvik-tools there with a tarvikd running
+# against the simulator (steps/service-upgrades.sh).
 #
 # The clean root is a minimal Debian of the host's own release and archive (mmdebstrap, variant
 # apt): nothing of this machine's installed packages reaches it, so every Depends must be right
@@ -37,6 +39,17 @@ for deb in "${debs[@]}"; do
   dpkg-deb -c "$deb" | awk '$6 !~ /\/$/ { print "   ", $6 }' | grep -v '/usr/share/doc/'
 done
 
+echo "-- the previous tarvik-tools, to upgrade from"
+# The same package under a lower version: upgrading from it runs the old package's prerm and the
+# new one's preinst and postinst, as every upgrade from now on does.
+tools_deb=$(ls "$work"/tarvik-tools_*.deb)
+tools_version=$(dpkg-deb -f "$tools_deb" Version)
+dpkg-deb -R "$tools_deb" "$work/previous-tree"
+sed -i "s/^Version: .*/Version: $tools_version~previous/" "$work/previous-tree/DEBIAN/control"
+mkdir "$work/previous"
+dpkg-deb --root-owner-group -b "$work/previous-tree" "$work/previous/" >/dev/null
+echo "tarvik-tools $tools_version~previous"
+
 echo "-- lintian"
 lintian --fail-on error,warning "$work"/*.changes
 echo "lintian: no error, no warning"
@@ -60,4 +73,8 @@ cp "${debs[@]}" "$chroot_dir/check/"
 cp -r examples "$chroot_dir/check/"
 cp scripts/checks/steps/in-debian-root.sh "$chroot_dir/check/"
 chroot "$chroot_dir" /bin/bash /check/in-debian-root.sh
+mkdir "$chroot_dir/check/previous"
+cp "$work"/previous/*.deb "$chroot_dir/check/previous/"
+cp scripts/checks/steps/service-upgrades.sh scripts/checks/steps/stand-in-systemctl "$chroot_dir/check/"
+chroot "$chroot_dir" /bin/bash /check/service-upgrades.sh
 echo "Debian packages: ok"
