@@ -26,6 +26,12 @@ class BoardLink {
   /// time written and read back, the PC reset as configured, the watchdog on. Empty on success,
   /// else why, with the board closed again.
   std::string connect_and_arm(const Config& config);
+  /// Arms the open board as connect_and_arm() does; empty on success, else why (the board stays
+  /// open: the caller decides whether it is lost).
+  std::string arm(const Config& config);
+  /// Reads the watchdog's state back (two requests, each a tickle). Empty when it is as the
+  /// configuration says; else how it differs, or why it could not be read (`read_failed` set).
+  std::string differences(const Config& config, bool& read_failed);
   /// Opens the board without sending anything; empty on success, else why.
   std::string open(const Config& config);
   /// One tickle; the temperature it reads, or why it failed.
@@ -33,6 +39,8 @@ class BoardLink {
   /// Turns the watchdog off; empty on success, else why.
   std::string disarm();
   void close();
+  /// Exchanges the boards of the two links: a new board armed beside the old one takes its place.
+  void swap(BoardLink& other) noexcept;
 
  private:
   static std::string failure(const char* call, WD_STATUS status);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvik::tarvikd {
 
@@ -15,9 +16,11 @@ class ChildProcess {
  public:
   using Clock = std::chrono::steady_clock;
 
-  /// Starts `command`; stdin and stdout are /dev/null, stderr is tarvikd's. Throws
-  /// std::runtime_error when /bin/sh cannot be started.
-  ChildProcess(const std::string& command, Clock::duration timeout);
+  /// Starts `command`; stdin and stdout are /dev/null, stderr is tarvikd's, the environment
+  /// tarvikd's with `extra_environment` ("NAME=value") added. Throws std::runtime_error when
+  /// /bin/sh cannot be started.
+  ChildProcess(const std::string& command, Clock::duration timeout,
+               const std::vector<std::string>& extra_environment = {});
   /// Kills the process group and reaps the child.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

@@ -114,6 +114,8 @@ const std::vector<Key>& keys() {
        [](Config& c, const std::string& v) { c.repair_command = parse_text(v); }},
       {{"repair-timeout", "seconds from 0.01 to 3600", false},
        [](Config& c, const std::string& v) { c.repair_timeout = parse_seconds(v, 0.01, 3600); }},
+      {{"repair-maximum", "a whole number from 1 to 100: the repairs one failure gets before tickling stops", false},
+       [](Config& c, const std::string& v) { c.repair_maximum = static_cast<std::uint32_t>(parse_whole(v, 1, 100)); }},
       {{"on-stop", "disarm or keep-armed", false},
        [](Config& c, const std::string& v) {
          if (v == "disarm") {

@@ -38,6 +38,7 @@ struct Config {
   Duration failure_grace{0};
   std::string repair_command;
   Duration repair_timeout = std::chrono::seconds(60);
+  std::uint32_t repair_maximum = 1;
   OnStop on_stop = OnStop::Disarm;
   bool realtime = false;
   std::string socket = kDefaultSocketPath;  // empty: no control socket

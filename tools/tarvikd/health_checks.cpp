@@ -134,6 +134,7 @@ HealthChecks::HealthChecks(const Config& config, const std::vector<CheckState>& 
 
 void HealthChecks::record(std::size_t index, std::optional<std::string> problem, Clock::time_point now) {
   CheckState& state = states_[index];
+  state.checked = now;
   const bool passing = !problem;
   if (state.passing == passing && (passing || state.reason == *problem)) return;
   const bool changed = state.passing != passing;

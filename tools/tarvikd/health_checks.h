@@ -25,6 +25,7 @@ struct CheckState {
   std::optional<bool> passing;  // nothing until its first result
   std::string reason;           // why it fails
   Clock::time_point since;      // when it last changed between passing and failing
+  Clock::time_point checked{};  // when its latest result came
 };
 
 /// Each reading below gives why the check fails, or nothing when it passes.
