@@ -52,7 +52,8 @@ const BadCase kBadFiles[] = {
     {"intervall = 1\n",
      "{file}:1: unknown key \"intervall\"; the keys are port, interval, watchdog-timeout, rearm-time, pc-reset, "
      "check-command, check-timeout, check-file, max-age, check-pidfile, max-load-1, max-load-5, max-load-15, "
-     "min-available-memory, max-board-temperature, failure-grace, repair-command, repair-timeout, repair-maximum, on-stop, realtime, "
+     "min-available-memory, max-board-temperature, failure-grace, repair-command, repair-timeout, repair-maximum, "
+     "on-stop, realtime, "
      "socket, metrics-file"},
     {"# comment\n\ninterval\n", "{file}:3: \"interval\" is not a key = value line"},
     {"interval =\n",

@@ -101,22 +101,28 @@ inline std::optional<double> wait_for_event(const std::filesystem::path& path, c
 /// where tarvikd looks for it.
 class Board {
  public:
-  explicit Board(const Scratch& scratch, const std::string& events = "events")
-      : link_(scratch / "board"),
-        events_(scratch / events),
-        sim_(std::make_unique<tarvik::test::SimProcess>(
-            std::vector<std::string>{"--link", link_.string(), "--events", events_.string()})) {}
+  /// `options` go to the simulator besides its link and events file (a fault, say).
+  explicit Board(const Scratch& scratch, const std::string& events = "events", const std::string& link = "board",
+                 const std::vector<std::string>& options = {})
+      : link_(scratch / link), events_(scratch / events), sim_(start(link_, events_, options)) {}
 
   const std::filesystem::path& link() const { return link_; }
   const std::filesystem::path& events() const { return events_; }
   void kill() { sim_->stop(SIGKILL); }
   void start_again(const std::filesystem::path& events) {
     events_ = events;
-    sim_ = std::make_unique<tarvik::test::SimProcess>(
-        std::vector<std::string>{"--link", link_.string(), "--events", events_.string()});
+    sim_ = start(link_, events_, {});
   }
 
  private:
+  static std::unique_ptr<tarvik::test::SimProcess> start(const std::filesystem::path& link,
+                                                         const std::filesystem::path& events,
+                                                         const std::vector<std::string>& options) {
+    std::vector<std::string> arguments{"--link", link.string(), "--events", events.string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return std::make_unique<tarvik::test::SimProcess>(arguments);
+  }
+
   std::filesystem::path link_;
   std::filesystem::path events_;
   std::unique_ptr<tarvik::test::SimProcess> sim_;

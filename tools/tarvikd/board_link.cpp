@@ -1,7 +1,10 @@
 #include "board_link.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <utility>
+#include <cstring>
 
 #include "status_names.h"
 
@@ -24,8 +27,23 @@ std::string BoardLink::failure(const char* call, WD_STATUS status) {
   return text;
 }
 
+std::string BoardLink::port_problem(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "port " + path + ": " + std::strerror(errno);
+  if (S_ISCHR(info.st_mode)) return "";
+  const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
+                     : S_ISREG(info.st_mode)  ? "a regular file"
+                     : S_ISFIFO(info.st_mode) ? "a FIFO"
+                     : S_ISSOCK(info.st_mode) ? "a socket"
+                                              : "no character device";
+  return "port " + path + " is " + kind + ", not a serial port";
+}
+
 std::string BoardLink::open(const Config& config) {
   close();
+  if (!config.port.empty()) {
+    if (std::string why = port_problem(config.port); !why.empty()) return why;
+  }
   // The Linux provider opens the port named here instead of searching by description. A port
   // named by an earlier configuration must not outlive it; one named by whoever started
   // tarvikd (--simulate) stays.
@@ -116,11 +134,6 @@ std::string BoardLink::differences(const Config& config, bool& read_failed) {
     add(std::string("the PC reset is ") + (config.pc_reset ? "off" : "on"));
   }
   return found;
-}
-
-void BoardLink::swap(BoardLink& other) noexcept {
-  std::swap(handle_, other.handle_);
-  std::swap(driver_version_line_, other.driver_version_line_);
 }
 
 std::optional<std::string> BoardLink::tickle(int& temperature) {

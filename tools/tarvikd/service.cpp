@@ -221,8 +221,13 @@ void Service::update_state(Clock::time_point now) {
   // of moves reaches a state that stays.
   for (int move = 0; move < 4; ++move) {
     const ServiceState next = next_state(state_, facts(now));
-    if (next == state_) return;
-    enter(next, now);
+    if (next != state_) {
+      enter(next, now);
+    } else if (repair_due(state_, facts(now))) {
+      start_repair(now);
+    } else {
+      return;
+    }
   }
 }
 
@@ -247,9 +252,6 @@ void Service::enter(ServiceState next, Clock::time_point now) {
     repair_ended_.reset();
   }
   switch (next) {
-    case ServiceState::Repairing:
-      if (!repair_) start_repair(now);
-      break;
     case ServiceState::HoldingBack: {
       const std::string name = failing ? failing->name : std::string("a check");
       const std::string after_repairs =
@@ -261,6 +263,7 @@ void Service::enter(ServiceState next, Clock::time_point now) {
     case ServiceState::NeverPassed:
     case ServiceState::Healthy:
     case ServiceState::FailingInGrace:
+    case ServiceState::Repairing:
     case ServiceState::BoardLost:
       break;
   }
@@ -472,17 +475,18 @@ std::string Service::reload_board(const Config& fresh, Clock::time_point now) {
     return "";
   }
   bool armed_fresh = false;
-  if (has(ReloadEffect::NewPort) && !same_device(config_.port.empty() ? "" : config_.port, fresh.port)) {
-    BoardLink incoming;
-    if (const std::string why = incoming.connect_and_arm(fresh); !why.empty()) {
-      // The library reads the port to open from the environment; the old one is named again.
-      if (!config_.port.empty()) ::setenv("TARVIK_D2XX_PORT", config_.port.c_str(), 1);
-      return setting_origin(source_, "port") + ": the board at " + fresh.port + " cannot be armed: " + why;
-    }
+  if (has(ReloadEffect::NewPort) && !same_device(config_.port, fresh.port)) {
+    // The library keeps one connection: the old board is disarmed and closed just before the
+    // new one is opened and armed, and armed again when the new one cannot be.
+    const std::string origin = setting_origin(source_, "port");
+    if (const std::string why = BoardLink::port_problem(fresh.port); !why.empty()) return origin + ": " + why;
     const std::string old_port =
         config_.port.empty() ? std::string("the board found by its description") : "the board at " + config_.port;
     const std::string disarmed = board_.disarm();
-    board_.swap(incoming);
+    if (const std::string why = board_.connect_and_arm(fresh); !why.empty()) {
+      if (const std::string back = board_.connect_and_arm(config_); !back.empty()) lose_board(back, now);
+      return origin + ": the board at " + fresh.port + " cannot be armed: " + why;
+    }
     log_notice("the board at " + fresh.port + " is armed; " + old_port +
                (disarmed.empty() ? " is disarmed and let go" : " is let go, but could not be disarmed: " + disarmed));
     armed_fresh = true;

@@ -43,6 +43,11 @@ ServiceState next_state(ServiceState now, const StateFacts& facts) {
   return ServiceState::HoldingBack;
 }
 
+bool repair_due(ServiceState state, const StateFacts& facts) {
+  return state == ServiceState::Repairing && !facts.repair_running && facts.checked_since_repair && facts.grace_over &&
+         facts.repair_left;
+}
+
 Verdict tickle_verdict(ServiceState state) {
   switch (state) {
     case ServiceState::Healthy:

@@ -41,6 +41,10 @@ struct StateFacts {
 /// moves on from grace to repair to holding back; passing again ends any failure.
 ServiceState next_state(ServiceState now, const StateFacts& facts);
 
+/// A repair-command is to start now: repairing, none running, the last one's outcome seen by
+/// the checks, and one left for this failure.
+bool repair_due(ServiceState state, const StateFacts& facts);
+
 enum class Verdict {
   Untouched,  // nothing goes to the board
   Tickle,     // tickle it (arming it first when it is not connected)
