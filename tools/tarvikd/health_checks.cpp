@@ -115,7 +115,7 @@ HealthChecks::HealthChecks(const Config& config, const std::vector<CheckState>& 
   if (config.max_board_temperature_celsius) {
     // Until the first tickle there is no reading, and the board may only be asked once the
     // other checks pass: no reading passes.
-    add_quick("max-board-temperature", [max = *config.max_board_temperature_celsius](std::optional<int> temperature) {
+    add_quick(kTemperatureCheckName, [max = *config.max_board_temperature_celsius](std::optional<int> temperature) {
       if (!temperature || *temperature <= max) return std::optional<std::string>();
       return std::optional<std::string>("the board's temperature is " + std::to_string(*temperature) +
                                         " °C, more than max-board-temperature " + std::to_string(max));

@@ -20,6 +20,9 @@ namespace tarvik::tarvikd {
 
 using Clock = std::chrono::steady_clock;
 
+/// The check of the board's own temperature reading, which only a tickle brings.
+inline constexpr const char* kTemperatureCheckName = "max-board-temperature";
+
 struct CheckState {
   std::string name;             // as the log and the metrics page name it: "check-file /run/app.stamp"
   std::optional<bool> passing;  // nothing until its first result

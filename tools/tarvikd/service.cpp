@@ -332,6 +332,18 @@ void Service::on_repair(Clock::time_point now) {
   }
 }
 
+bool Service::temperature_read_due(Clock::time_point now) const {
+  // Holding back on the board's temperature alone would last for ever: the reading comes with
+  // a tickle. Once a whole time-out has passed since the last one the board has fired, and one
+  // more reading, one tickle a time-out, cannot keep it from firing again.
+  if (state_ != ServiceState::HoldingBack || !board_.connected() || !last_tickle_) return false;
+  const bool only_temperature = std::ranges::all_of(checks_->states(), [](const CheckState& check) {
+    return check.passing != false || check.name == kTemperatureCheckName;
+  });
+  const Duration timeout = std::chrono::seconds(config_.watchdog_timeout_s);
+  return only_temperature && now - *last_tickle_ >= timeout + config_.interval;
+}
+
 void Service::tickle_if_due(Clock::time_point now) {
   // Before the checks' first results nothing is due: the tick waits for them.
   if (!tickle_pending_ || state_ == ServiceState::NeverPassed) return;
@@ -339,6 +351,15 @@ void Service::tickle_if_due(Clock::time_point now) {
   if (tickle_verdict(state_) == Verdict::Tickle) {
     send_tickle(now);
     update_state(now);
+  } else if (temperature_read_due(now)) {
+    log_info("the board has fired since its last tickle: reading its temperature again");
+    int temperature = 0;
+    if (std::optional<std::string> why = board_.tickle(temperature)) {
+      lose_board(*why, now);
+    } else {
+      temperature_ = temperature;
+      last_tickle_ = now;
+    }
   }
   write_metrics();
 }

@@ -54,6 +54,7 @@ class Service final : public ControlHost {
   void enter(ServiceState next, Clock::time_point now);
   void start_repair(Clock::time_point now);
   void tickle_if_due(Clock::time_point now);
+  bool temperature_read_due(Clock::time_point now) const;
   void send_tickle(Clock::time_point now);
   bool arm_board(Clock::time_point now);
   void lose_board(const std::string& why, Clock::time_point now);
