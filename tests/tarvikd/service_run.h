@@ -164,6 +164,11 @@ class Tarvikd {
     return std::nullopt;
   }
 
+  pid_t pid() const { return child_->pid(); }
+  /// Waits for it to end by itself; its wait status, or -1 while it still runs.
+  int wait_for_exit(double timeout_s) {
+    return child_->wait_for_exit(std::chrono::milliseconds(static_cast<long long>(timeout_s * 1000)));
+  }
   /// Sends the signal and waits for the exit; the wait status.
   int stop(int signal) { return child_->stop(signal); }
   void signal(int signal) const { child_->signal(signal); }

@@ -17,6 +17,7 @@
 
 #include "log.h"
 #include "metrics_page.h"
+#include "other_instance.h"
 #include "reload_rules.h"
 #include "stop_rules.h"
 
@@ -588,6 +589,10 @@ bool Service::on_signals(const LoopWants& wants) {
 }
 
 int Service::run() {
+  if (const std::string held = other_instance(config_); !held.empty()) {
+    log_error(held + "; this tarvikd exits");
+    return 1;
+  }
   signal_fd_ = block_signals();
   if (config_.realtime) apply_realtime();
   open_socket();
