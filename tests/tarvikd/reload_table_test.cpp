@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "compressed_config.h"
@@ -145,6 +146,46 @@ TEST(TarvikdReloadTimes, ANewTimeOutIsWrittenToTheBoardAtOnce) {
   // A board still at 2 s would have fired 2 s after the last request; firing comes late on a
   // loaded machine, never early.
   EXPECT_GE(*fired - last_request, 5 - 0.5) << service.log();
+}
+
+}  // namespace
+}  // namespace tarvik::tarvikd::test
+
+namespace tarvik::tarvikd::test {
+namespace {
+
+// `tarvikd --reload`, as the unit's ExecReload runs it: its exit status and words are the
+// running tarvikd's verdict.
+TEST(TarvikdReloadCommand, ExitsWithTheVerdictOfTheRunningTarvikd) {
+  Scratch scratch;
+  Board board(scratch);
+  Tarvikd service(scratch, config_for(board, scratch, "check-command = true\n"));
+  ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
+  const auto ask = [&] {
+    const std::string out = (scratch / "reload.out").string();
+    const std::string command =
+        std::string(TARVIKD_PATH) + " --config " + (scratch / "tarvikd.conf").string() + " --reload >" + out + " 2>&1";
+    const int status = std::system(command.c_str());  // NOLINT(cert-env33-c): a command line of the test's own
+    return std::make_pair(WEXITSTATUS(status), read_text(out));
+  };
+  service.rewrite_config(config_for(board, scratch, "check-command = true\ncheck-command = test -d /\n"));
+  const auto taken = ask();
+  EXPECT_EQ(taken.first, 0) << taken.second;
+  EXPECT_EQ(taken.second, "tarvikd: the configuration is reloaded\n");
+  EXPECT_TRUE(service.wait_for_log("check-command test -d /: passes", kPatience)) << service.log();
+
+  std::string text = config_for(board, scratch, "check-command = true\n");
+  text.replace(text.find("/board"), 6, "/no-such-board");
+  service.rewrite_config(text);
+  const double refused = monotonic_now();
+  const auto refusal = ask();
+  EXPECT_EQ(refusal.first, 1) << refusal.second;
+  EXPECT_EQ(refusal.second,
+            "tarvikd: reload refused, the configuration in force stays: " + (scratch / "tarvikd.conf").string() +
+                ":2: port " + (scratch / "no-such-board").string() + ": No such file or directory\n");
+  sleep_s(kTimeout);
+  EXPECT_FALSE(events_named(read_events(board.events()), "request", refused).empty()) << service.log();
+  EXPECT_TRUE(events_named(read_events(board.events()), "fired").empty()) << service.log();
 }
 
 }  // namespace

@@ -541,19 +541,23 @@ std::string Service::reload_board(const Config& fresh, Clock::time_point now) {
   return "";
 }
 
-void Service::reload(Clock::time_point now) {
+std::string Service::reload() {
+  return reload(Clock::now());
+}
+
+std::string Service::reload(Clock::time_point now) {
   Config fresh;
   try {
     fresh = load_config(source_);
   } catch (const ConfigError& e) {
     log_error(std::string("reload refused, the configuration in force stays: ") + e.what());
-    return;
+    return e.what();
   }
   notifier_.reloading();
   if (const std::string why = reload_board(fresh, now); !why.empty()) {
     log_error("reload refused, the configuration in force stays: " + why);
     notifier_.ready(describe_state());
-    return;
+    return why;
   }
   const std::vector<ReloadEffect> effects = reload_effects(config_, fresh);
   const auto has = [&](ReloadEffect effect) { return std::ranges::find(effects, effect) != effects.end(); };
@@ -571,6 +575,7 @@ void Service::reload(Clock::time_point now) {
   update_state(now);
   log_notice("configuration reloaded");
   notifier_.ready(describe_state());
+  return "";
 }
 
 bool Service::on_signals(const LoopWants& wants) {

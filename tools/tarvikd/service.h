@@ -36,6 +36,7 @@ class Service final : public ControlHost {
   ///  "armed", "board_connected", "last_tickle", "next_tickle", "tickles_sent", "failures",
   ///  "repairs", "checks"}; times in Unix seconds, null when there is none.
   nlohmann::json service_state() override;
+  std::string reload() override;
 
  private:
   // The loop's event sources, each in the same two steps: what it waits for, then what it does
@@ -59,7 +60,8 @@ class Service final : public ControlHost {
   bool arm_board(Clock::time_point now);
   void lose_board(const std::string& why, Clock::time_point now);
   void stop();
-  void reload(Clock::time_point now);
+  /// Empty when the new configuration is in force, else why it was refused.
+  std::string reload(Clock::time_point now);
   /// Carries out the board's part of a reload; why it is refused, or empty.
   std::string reload_board(const Config& fresh, Clock::time_point now);
   void apply_realtime();

@@ -29,6 +29,10 @@ class ControlHost {
 
   /// The service's state for `tarvikctl service`, as one JSON object.
   virtual nlohmann::json service_state() = 0;
+
+  /// Reads the configuration again, as SIGHUP does; empty when it is in force, else why the
+  /// reload was refused (the configuration in force stays).
+  virtual std::string reload() = 0;
 };
 
 /// The listening socket and its client connections.
