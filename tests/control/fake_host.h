@@ -14,6 +14,7 @@ class FakeHost : public ControlHost {
   WD_HANDLE board() override { return handle; }
   bool board_requests_allowed() override { return allowed; }
   nlohmann::json service_state() override { return state; }
+  std::string make_room_for_request() override { return busy; }
   std::string reload() override {
     ++reloads;
     return reload_refusal;
@@ -23,6 +24,7 @@ class FakeHost : public ControlHost {
   std::atomic<bool> allowed = true;
   nlohmann::json state = {{"state", "healthy"}, {"armed", true}, {"tickles_sent", 42}};
   std::string reload_refusal;  // empty: the reload is taken
+  std::string busy;            // empty: a request may go to the board
   int reloads = 0;
 };
 

@@ -155,6 +155,14 @@ TEST_F(RequestHandlerTest, TheServiceOperationGivesTheHostsState) {
   EXPECT_EQ(fake_d2xx_call_count(), 0u);
 }
 
+// A request that at its slowest would keep the next tickle from the board too long is answered
+// busy, and nothing reaches the board.
+TEST_F(RequestHandlerTest, ARequestWithoutRoomBeforeTheNextTickleIsAnsweredBusy) {
+  host_.busy = "tarvikd is busy: no room";
+  EXPECT_EQ(answer(kReadTimes), json({{"refused", "tarvikd is busy: no room"}, {"busy", true}}));
+  EXPECT_EQ(requests_sent(), 0);
+}
+
 // A reload is taken from root and the socket's owner alone, whatever the checks say, and its
 // reply is the host's verdict.
 TEST_F(RequestHandlerTest, AReloadIsTakenOnlyWhenAllowedAndAnswersWithTheVerdict) {

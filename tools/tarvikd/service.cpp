@@ -19,6 +19,7 @@
 #include "metrics_page.h"
 #include "other_instance.h"
 #include "reload_rules.h"
+#include "request_slot.h"
 #include "stop_rules.h"
 
 namespace tarvik::tarvikd {
@@ -134,6 +135,23 @@ nlohmann::json Service::service_state() {
           {"repairs", repairs_total_},
           {"checks", checks},
           {"driver_version_line", board_.driver_version_line()}};
+}
+
+std::string Service::make_room_for_request() {
+  const Clock::time_point now = Clock::now();
+  switch (request_slot(now, last_tickle_, config_)) {
+    case RequestSlot::Now:
+      return "";
+    case RequestSlot::AfterTickle:
+      // Healthy (the handler asked first): a tickle now is one the grid would send anyway.
+      send_tickle(now);
+      update_state(now);
+      if (!board_.connected() || state_ != ServiceState::Healthy) return "the board did not answer a tickle";
+      return "";
+    case RequestSlot::Never:
+      break;
+  }
+  return no_slot_reason(config_);
 }
 
 std::string Service::firing_words() const {

@@ -37,6 +37,7 @@ class Service final : public ControlHost {
   ///  "repairs", "checks"}; times in Unix seconds, null when there is none.
   nlohmann::json service_state() override;
   std::string reload() override;
+  std::string make_room_for_request() override;
 
  private:
   // The loop's event sources, each in the same two steps: what it waits for, then what it does

@@ -42,6 +42,13 @@ json RequestHandler::answer_board(const BoardRequest& request, ControlHost& host
   }
   WD_HANDLE board = host.board();
   if (board == nullptr) return answer_held_back(request, "the board is not connected to tarvikd");
+  if (const std::string busy = host.make_room_for_request(); !busy.empty()) {
+    json reply = refusal(busy);
+    reply["busy"] = true;
+    return reply;
+  }
+  board = host.board();
+  if (board == nullptr) return answer_held_back(request, "the board is not connected to tarvikd");
 
   json outputs = json::array();
   const WD_STATUS status = request.call->invoke(board, request.args, outputs);
