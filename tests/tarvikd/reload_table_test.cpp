@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 
 #include "compressed_config.h"
 #include "service_run.h"
@@ -28,6 +29,11 @@ struct ReloadRow {
   std::function<std::string(const Board& old_board, const Board& second, const Scratch&)> config;
   Expected expected;
 };
+
+// Names the row in the test's listing.
+void PrintTo(const ReloadRow& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class TarvikdReload : public ::testing::TestWithParam<ReloadRow> {};
 

@@ -2,6 +2,8 @@
 // the first one's PID; the first one's board goes on being tickled, and nothing arms it again.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "compressed_config.h"
 #include "service_run.h"
 
@@ -13,6 +15,11 @@ struct SecondRow {
   bool same_socket;
   const char* says;
 };
+
+// Names the row in the test's listing.
+void PrintTo(const SecondRow& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class TarvikdSecondInstance : public ::testing::TestWithParam<SecondRow> {};
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "compressed_config.h"
 #include "service_run.h"
@@ -78,6 +79,11 @@ StateSetup setup_for(const std::string& state, const Scratch& scratch) {
             }};
   }
   return {};
+}
+
+// Names the row in the test's listing.
+void PrintTo(const StopRow& row, std::ostream* out) {
+  *out << std::string(row.name) + ", on-stop = " + row.on_stop;
 }
 
 class TarvikdStop : public ::testing::TestWithParam<StopRow> {};
