@@ -55,6 +55,15 @@ int ask_for_reload(const ConfigSource& source) {
   return 1;
 }
 
+void say_valid(const ConfigSource& source, bool simulate) {
+  std::error_code ignored;
+  const bool file_read =
+      source.path_named || (source.read_default_file && std::filesystem::exists(source.path, ignored));
+  const std::string why_no_file = simulate ? "--simulate reads no file unless named" : "no " + source.path;
+  std::cout << (file_read ? source.path : "the defaults and the command line (" + why_no_file + ")")
+            << ": the configuration is valid" << std::endl;
+}
+
 int run(int argc, char** argv) {
   CLI::App app{
       "Keeps the Tarvik board's watchdog fed while the PC's health checks pass: arms the board once they "
@@ -68,8 +77,7 @@ int run(int argc, char** argv) {
   app.add_option("--config", source.path, "The configuration file")->type_name("FILE")->capture_default_str();
   app.add_flag("--check-config", check_only, "Check the configuration, print it is valid or why not, and exit");
   app.add_flag("--reload", reload,
-               "Ask the tarvikd that runs to read its configuration again, over its control socket, and wait for "
-               "its verdict: exit status 0 when the new configuration is in force, 1 with the reason when not");
+               "Ask the running tarvikd to reload over its control socket; exit 1 with why if refused");
   app.add_flag("--simulate", simulate,
                "Run against tarvik-boardsim on a pseudo-terminal, started for this run, and print the simulated "
                "board's events; watchdog-timeout 6 and rearm-time 4 unless configured, no control socket");
@@ -113,12 +121,7 @@ int run(int argc, char** argv) {
     return kUsageError;
   }
   if (check_only) {
-    std::error_code ignored;
-    const bool file_read =
-        source.path_named || (source.read_default_file && std::filesystem::exists(source.path, ignored));
-    const std::string why_no_file = simulate ? "--simulate reads no file unless named" : "no " + source.path;
-    std::cout << (file_read ? source.path : "the defaults and the command line (" + why_no_file + ")")
-              << ": the configuration is valid" << std::endl;
+    say_valid(source, simulate);
     return 0;
   }
 

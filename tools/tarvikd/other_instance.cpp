@@ -32,7 +32,11 @@ std::string port_locked_by(const std::string& port) {
   std::string line;
   while (std::getline(locks, line)) {
     std::istringstream fields(line);
-    std::string number, kind, mode, access, id;
+    std::string number;
+    std::string kind;
+    std::string mode;
+    std::string access;
+    std::string id;
     long long pid = 0;
     if (!(fields >> number >> kind)) continue;
     if (kind == "->" && !(fields >> kind)) continue;  // a waiter, listed under the holder

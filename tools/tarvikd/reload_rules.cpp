@@ -28,7 +28,7 @@ constexpr std::array kRules{
 
 }  // namespace
 
-const std::span<const ReloadRule> reload_rules() {
+std::span<const ReloadRule> reload_rules() {
   return kRules;
 }
 

@@ -31,7 +31,7 @@ struct ReloadRule {
   ReloadEffect effect;
 };
 
-const std::span<const ReloadRule> reload_rules();
+std::span<const ReloadRule> reload_rules();
 
 /// The effects of going from `old` to `fresh`, in the order of the table. Checks are always
 /// rebuilt: one of the same name keeps its result, a new one counts as passing until its first

@@ -161,9 +161,8 @@ std::string Service::firing_words() const {
 
 std::string Service::describe_state() const {
   const CheckState* failing = checks_->failing();
-  const std::string failure =
-      failing ? failing->name + " fails since " + clock_text(failing->since) + ": " + failing->reason
-              : std::string("a check failed, waiting for the checks' next results");
+  std::string failure = failing ? failing->name + " fails since " + clock_text(failing->since) + ": " + failing->reason
+                                : std::string("a check failed, waiting for the checks' next results");
   switch (state_) {
     case ServiceState::NeverPassed:
       if (failing) return failure + "; the board is not touched until every check passes";
@@ -572,7 +571,7 @@ std::string Service::reload(Clock::time_point now) {
     return e.what();
   }
   notifier_.reloading();
-  if (const std::string why = reload_board(fresh, now); !why.empty()) {
+  if (std::string why = reload_board(fresh, now); !why.empty()) {
     log_error("reload refused, the configuration in force stays: " + why);
     notifier_.ready(describe_state());
     return why;

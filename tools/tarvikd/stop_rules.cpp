@@ -31,7 +31,7 @@ constexpr std::array kRules{
 
 }  // namespace
 
-const std::span<const StopRule> stop_rules() {
+std::span<const StopRule> stop_rules() {
   return kRules;
 }
 

@@ -23,7 +23,7 @@ struct StopRule {
   const char* why;  // the log line's reason
 };
 
-const std::span<const StopRule> stop_rules();
+std::span<const StopRule> stop_rules();
 
 /// The row for this state and on-stop.
 const StopRule& stop_rule(ServiceState state, OnStop on_stop);
