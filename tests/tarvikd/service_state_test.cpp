@@ -5,7 +5,9 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
+#include "reload_rules.h"
 #include "stop_rules.h"
 
 namespace tarvik::tarvikd {
@@ -97,6 +99,46 @@ TEST(TarvikdStopRules, EveryStateAndOnStopHasOneRowAndOnlyAHealthyPcIsDisarmed) 
     for (const OnStop on_stop : {OnStop::Disarm, OnStop::KeepArmed}) {
       EXPECT_TRUE(seen.contains({state, on_stop})) << state_name(state);
     }
+  }
+}
+
+}  // namespace
+}  // namespace tarvik::tarvikd
+
+namespace tarvik::tarvikd {
+namespace {
+
+struct ReloadCase {
+  const char* what;
+  void (*change)(Config&);
+  std::vector<ReloadEffect> expected;
+};
+
+TEST(TarvikdReloadRules, EachChangeHasItsEffectAndNoOther) {
+  const ReloadCase cases[] = {
+      {"nothing", [](Config&) {}, {}},
+      {"a check", [](Config& c) { c.check_commands.push_back("true"); }, {}},
+      {"a new port", [](Config& c) { c.port = "/dev/ttyUSB1"; }, {ReloadEffect::NewPort}},
+      {"port removed", [](Config& c) { c.port.clear(); }, {ReloadEffect::Discovery}},
+      {"watchdog-timeout", [](Config& c) { c.watchdog_timeout_s = 90; }, {ReloadEffect::Rearm}},
+      {"rearm-time", [](Config& c) { c.rearm_time_s = 10; }, {ReloadEffect::Rearm}},
+      {"pc-reset", [](Config& c) { c.pc_reset = false; }, {ReloadEffect::Rearm}},
+      {"interval", [](Config& c) { c.interval = std::chrono::milliseconds(500); }, {ReloadEffect::NewSchedule}},
+      {"socket", [](Config& c) { c.socket = "/tmp/s"; }, {ReloadEffect::NewSocket}},
+      {"realtime", [](Config& c) { c.realtime = true; }, {ReloadEffect::Realtime}},
+      {"port and time-out",
+       [](Config& c) {
+         c.port = "/dev/ttyUSB1";
+         c.watchdog_timeout_s = 90;
+       },
+       {ReloadEffect::NewPort, ReloadEffect::Rearm}},
+  };
+  Config old;
+  old.port = "/dev/ttyUSB0";
+  for (const ReloadCase& reload : cases) {
+    Config fresh = old;
+    reload.change(fresh);
+    EXPECT_EQ(reload_effects(old, fresh), reload.expected) << reload.what;
   }
 }
 

@@ -382,6 +382,10 @@ void Service::tickle_if_due(Clock::time_point now) {
   write_metrics();
 }
 
+std::int64_t Service::readback_ticks() const {
+  return std::min(kReadBackTicks, std::max<std::int64_t>(1, kReadBackAtLeast / config_.interval));
+}
+
 bool Service::arm_board(Clock::time_point now) {
   // A little early counts: the back-off is measured in ticks of the grid.
   if (now + config_.interval / 2 < next_connect_) return false;
@@ -403,15 +407,14 @@ bool Service::arm_board(Clock::time_point now) {
   board_answers_ = true;
   connect_failures_ = 0;
   last_connect_problem_.clear();
-  next_readback_tick_ = next_tick_ + kReadBackTicks;
+  next_readback_tick_ = next_tick_ + readback_ticks();
   return true;
 }
 
 void Service::send_tickle(Clock::time_point now) {
   if (!board_.connected() && !arm_board(now)) return;
   if (next_tick_ >= next_readback_tick_) {
-    const std::int64_t per_minute = std::max<std::int64_t>(1, kReadBackAtLeast / config_.interval);
-    next_readback_tick_ = next_tick_ + std::min(kReadBackTicks, per_minute);
+    next_readback_tick_ = next_tick_ + readback_ticks();
     bool read_failed = false;
     const std::string difference = board_.differences(config_, read_failed);
     if (read_failed) {
@@ -586,7 +589,7 @@ std::string Service::reload(Clock::time_point now) {
   if (has(ReloadEffect::NewSchedule)) {
     grid_start_ = now;
     next_tick_ = 1;
-    next_readback_tick_ = kReadBackTicks;
+    next_readback_tick_ = readback_ticks();
   }
   if (has(ReloadEffect::Realtime)) apply_realtime();
   update_state(now);

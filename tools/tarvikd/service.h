@@ -59,6 +59,8 @@ class Service final : public ControlHost {
   bool temperature_read_due(Clock::time_point now) const;
   void send_tickle(Clock::time_point now);
   bool arm_board(Clock::time_point now);
+  /// Tickles from one read-back of the watchdog's state to the next.
+  std::int64_t readback_ticks() const;
   void lose_board(const std::string& why, Clock::time_point now);
   void stop();
   /// Empty when the new configuration is in force, else why it was refused.
