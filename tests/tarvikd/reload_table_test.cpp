@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -191,6 +192,17 @@ TEST(TarvikdReloadCommand, ExitsWithTheVerdictOfTheRunningTarvikd) {
                 ":2: port " + (scratch / "no-such-board").string() + ": No such file or directory\n");
   sleep_s(kTimeout);
   EXPECT_FALSE(events_named(read_events(board.events()), "request", refused).empty()) << service.log();
+  EXPECT_TRUE(events_named(read_events(board.events()), "fired").empty()) << service.log();
+
+  // A reload asked on the socket that moves the socket is answered on the old one, and the new
+  // one takes the next request (`tarvikd --reload` asks where the new file says).
+  text = config_for(board, scratch, "check-command = true\n");
+  text.replace(text.find("tarvikd.sock"), 12, "moved.sock");
+  service.rewrite_config(text);
+  EXPECT_EQ(ask_socket((scratch / "tarvikd.sock").string(), R"({"op":"reload"})"), "{\"reloaded\":true}\n")
+      << service.log();
+  const auto again = ask();
+  EXPECT_EQ(again.first, 0) << again.second << service.log();
   EXPECT_TRUE(events_named(read_events(board.events()), "fired").empty()) << service.log();
 }
 

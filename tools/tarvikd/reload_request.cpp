@@ -31,7 +31,9 @@ std::string request_reload(const std::string& path) {
     return why;
   };
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return fail("no tarvikd answers on " + path + ": " + std::strerror(errno));
+    // A file that has just moved the socket names a path the running tarvikd does not know yet.
+    return fail("no tarvikd answers on " + path + ": " + std::strerror(errno) +
+                " (after a change of socket, send the running tarvikd SIGHUP)");
   }
   const std::string request = "{\"op\":\"reload\"}\n";
   if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {

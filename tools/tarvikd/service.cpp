@@ -585,7 +585,8 @@ std::string Service::reload(Clock::time_point now) {
   // The running check commands end with the old checks; the new ones start at the next tick.
   // A check carried over keeps its result, and a new one counts as passing until its first.
   checks_ = std::make_unique<HealthChecks>(config_, checks_->states());
-  if (has(ReloadEffect::NewSocket)) open_socket();
+  // A reload asked on the socket runs inside its serve(): the socket is replaced after it.
+  if (has(ReloadEffect::NewSocket)) socket_moves_ = true;
   if (has(ReloadEffect::NewSchedule)) {
     grid_start_ = now;
     next_tick_ = 1;
@@ -654,6 +655,10 @@ int Service::run() {
     if (socket_) {
       const std::vector<pollfd> seen = wants.seen(first_socket_fd, socket_fds.size());
       if (std::ranges::any_of(seen, [](const pollfd& fd) { return fd.revents != 0; })) socket_->serve(seen, *this);
+    }
+    if (socket_moves_) {
+      socket_moves_ = false;
+      open_socket();
     }
   }
 }

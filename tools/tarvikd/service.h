@@ -83,6 +83,7 @@ class Service final : public ControlHost {
   std::unique_ptr<ControlSocket> socket_;
   std::unique_ptr<ChildProcess> repair_;
   int signal_fd_ = -1;
+  bool socket_moves_ = false;  // a reload named another socket
 
   ServiceState state_ = ServiceState::NeverPassed;
   Clock::time_point grid_start_;
