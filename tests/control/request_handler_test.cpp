@@ -217,5 +217,30 @@ TEST_F(RequestHandlerTest, TheServiceOperationGivesTheHostsState) {
   EXPECT_EQ(fake_d2xx_call_count(), 0u);
 }
 
+// A request that at its slowest would keep the next tickle from the board too long is answered
+// busy, and nothing reaches the board.
+TEST_F(RequestHandlerTest, ARequestWithoutRoomBeforeTheNextTickleIsAnsweredBusy) {
+  host_.busy = "tarvikd is busy: no room";
+  EXPECT_EQ(answer(kReadTimes), json({{"refused", "tarvikd is busy: no room"}, {"busy", true}}));
+  EXPECT_EQ(requests_sent(), 0);
+}
+
+// A reload is taken from root and the socket's owner alone, whatever the checks say, and its
+// reply is the host's verdict.
+TEST_F(RequestHandlerTest, AReloadIsTakenOnlyWhenAllowedAndAnswersWithTheVerdict) {
+  const ParsedRequest reload = parse_request(R"({"op":"reload"})");
+  ASSERT_TRUE(reload.request);
+  host_.allowed = false;
+  EXPECT_EQ(handler_.answer(*reload.request, host_, false),
+            json({{"refused", "only root or the socket's owner may ask tarvikd to reload"}}));
+  EXPECT_EQ(host_.reloads, 0);
+  EXPECT_EQ(handler_.answer(*reload.request, host_, true), json({{"reloaded", true}}));
+  host_.reload_refusal = "/etc/tarvik/tarvikd.conf:2: port /dev/nothing: No such file or directory";
+  EXPECT_EQ(handler_.answer(*reload.request, host_, true),
+            json({{"refused", "reload refused, the configuration in force stays: " + host_.reload_refusal}}));
+  EXPECT_EQ(host_.reloads, 2);
+  EXPECT_EQ(fake_d2xx_call_count(), 0u);
+}
+
 }  // namespace
 }  // namespace tarvik::tarvikd

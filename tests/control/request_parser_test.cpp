@@ -61,7 +61,7 @@ TEST(RequestParser, RefusesWhatIsNoRequestAndSaysWhy) {
       {"\"service\"", "a request is a JSON object"},
       {"{}", "a request has either \"call\" or \"op\""},
       {R"({"call":"WD_GetTempTickle","op":"service"})", "a request has either \"call\" or \"op\""},
-      {R"({"op":"tickle"})", "the only \"op\" is \"service\""},
+      {R"({"op":"tickle"})", "an \"op\" is \"service\" or \"reload\""},
       {R"({"op":"service","args":[]})", "an \"op\" request has no other key"},
       {R"({"call":7})", "\"call\" is not a string"},
       {R"({"call":"WD_Open"})", "\"WD_Open\" is not a board call of the library"},

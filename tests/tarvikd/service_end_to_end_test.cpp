@@ -8,27 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "compressed_config.h"
 #include "service_run.h"
 
 namespace tarvik::tarvikd::test {
 namespace {
-
-constexpr double kTimeout = 2;
-constexpr double kInterval = 0.5;
-// Waiting is generous; the events carry the times that are judged.
-constexpr double kPatience = 30;
-// What a loaded machine (the whole suite at once on two cores) may add to a wake-up that is due.
-constexpr double kSchedulingSlack = 1.0;
-
-std::string config_for(const Board& board, const Scratch& scratch, const std::string& more = "") {
-  return "# written by the test\nport = " + board.link().string() +
-         "\ninterval = 0.5\nwatchdog-timeout = 2\nrearm-time = 1\nsocket = " + (scratch / "tarvikd.sock").string() +
-         "\n" + more;
-}
-
-void sleep_s(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 TEST(TarvikdService, KeepsAHealthyBoardFromFiringForThreeTimeouts) {
   Scratch scratch;

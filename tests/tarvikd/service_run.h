@@ -5,10 +5,13 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,6 +38,27 @@ inline std::string read_text(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// One request line and its reply line, on a connection of its own.
+inline std::string ask_socket(const std::string& socket_path, const std::string& line) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = line + "\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      char chunk[4096];
+      ssize_t count = 0;
+      while (reply.find('\n') == std::string::npos && (count = ::recv(fd, chunk, sizeof chunk, 0)) > 0) {
+        reply.append(chunk, static_cast<std::size_t>(count));
+      }
+    }
+  }
+  ::close(fd);
+  return reply;
 }
 
 /// A folder of its own for each test, removed afterwards.
@@ -101,22 +125,28 @@ inline std::optional<double> wait_for_event(const std::filesystem::path& path, c
 /// where tarvikd looks for it.
 class Board {
  public:
-  explicit Board(const Scratch& scratch, const std::string& events = "events")
-      : link_(scratch / "board"),
-        events_(scratch / events),
-        sim_(std::make_unique<tarvik::test::SimProcess>(
-            std::vector<std::string>{"--link", link_.string(), "--events", events_.string()})) {}
+  /// `options` go to the simulator besides its link and events file (a fault, say).
+  explicit Board(const Scratch& scratch, const std::string& events = "events", const std::string& link = "board",
+                 const std::vector<std::string>& options = {})
+      : link_(scratch / link), events_(scratch / events), sim_(start(link_, events_, options)) {}
 
   const std::filesystem::path& link() const { return link_; }
   const std::filesystem::path& events() const { return events_; }
   void kill() { sim_->stop(SIGKILL); }
   void start_again(const std::filesystem::path& events) {
     events_ = events;
-    sim_ = std::make_unique<tarvik::test::SimProcess>(
-        std::vector<std::string>{"--link", link_.string(), "--events", events_.string()});
+    sim_ = start(link_, events_, {});
   }
 
  private:
+  static std::unique_ptr<tarvik::test::SimProcess> start(const std::filesystem::path& link,
+                                                         const std::filesystem::path& events,
+                                                         const std::vector<std::string>& options) {
+    std::vector<std::string> arguments{"--link", link.string(), "--events", events.string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return std::make_unique<tarvik::test::SimProcess>(arguments);
+  }
+
   std::filesystem::path link_;
   std::filesystem::path events_;
   std::unique_ptr<tarvik::test::SimProcess> sim_;
@@ -158,6 +188,11 @@ class Tarvikd {
     return std::nullopt;
   }
 
+  pid_t pid() const { return child_->pid(); }
+  /// Waits for it to end by itself; its wait status, or -1 while it still runs.
+  int wait_for_exit(double timeout_s) {
+    return child_->wait_for_exit(std::chrono::milliseconds(static_cast<long long>(timeout_s * 1000)));
+  }
   /// Sends the signal and waits for the exit; the wait status.
   int stop(int signal) { return child_->stop(signal); }
   void signal(int signal) const { child_->signal(signal); }

@@ -26,8 +26,18 @@ class BoardLink {
   /// time written and read back, the PC reset as configured, the watchdog on. Empty on success,
   /// else why, with the board closed again.
   std::string connect_and_arm(const Config& config);
-  /// Opens the board without sending anything; empty on success, else why.
+  /// Arms the open board as connect_and_arm() does; empty on success, else why (the board stays
+  /// open: the caller decides whether it is lost).
+  std::string arm(const Config& config);
+  /// Reads the watchdog's state back (two requests, each a tickle). Empty when it is as the
+  /// configuration says; else how it differs, or why it could not be read (`read_failed` set).
+  std::string differences(const Config& config, bool& read_failed);
+  /// Opens the board without sending anything; empty on success, else why. A named port that
+  /// is missing or no serial port is refused before the library is asked.
   std::string open(const Config& config);
+  /// What is wrong with the named port: "PATH: No such file or directory", "PATH is a folder,
+  /// not a serial port"; empty when it may be a serial port.
+  static std::string port_problem(const std::string& path);
   /// One tickle; the temperature it reads, or why it failed.
   std::optional<std::string> tickle(int& temperature);
   /// Turns the watchdog off; empty on success, else why.

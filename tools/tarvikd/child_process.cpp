@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace tarvik::tarvikd {
@@ -25,7 +26,8 @@ std::string seconds_text(std::chrono::milliseconds duration) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& command, Clock::duration timeout, bool capture_stderr)
+ChildProcess::ChildProcess(const std::string& command, Clock::duration timeout, bool capture_stderr,
+                           const std::vector<std::string>& extra_environment)
     : deadline_(Clock::now() + timeout), timeout_(std::chrono::duration_cast<std::chrono::milliseconds>(timeout)) {
   int pipe_ends[2] = {-1, -1};
   if (capture_stderr) {
@@ -56,7 +58,19 @@ ChildProcess::ChildProcess(const std::string& command, Clock::duration timeout, 
   std::string dash_c = "-c";
   std::string text = command;
   std::vector<char*> argv{shell.data(), dash_c.data(), text.data(), nullptr};
-  const int error = ::posix_spawn(&pid_, shell.c_str(), &actions, &attributes, argv.data(), environ);
+  std::vector<std::string> added = extra_environment;
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view entry_text(*entry);
+    const bool replaced = std::ranges::any_of(added, [&](const std::string& extra) {
+      const std::size_t equals = extra.find('=');
+      return entry_text.substr(0, entry_text.find('=')) == std::string_view(extra).substr(0, equals);
+    });
+    if (!replaced) environment.push_back(*entry);
+  }
+  for (std::string& extra : added) environment.push_back(extra.data());
+  environment.push_back(nullptr);
+  const int error = ::posix_spawn(&pid_, shell.c_str(), &actions, &attributes, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (capture_stderr) ::close(pipe_ends[1]);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvik::tarvikd {
 
@@ -16,9 +17,11 @@ class ChildProcess {
   using Clock = std::chrono::steady_clock;
 
   /// Starts `command`; stdin and stdout are /dev/null, stderr is tarvikd's, or with
-  /// `capture_stderr` a pipe that read_stderr() empties. Throws std::runtime_error when /bin/sh
-  /// cannot be started.
-  ChildProcess(const std::string& command, Clock::duration timeout, bool capture_stderr = false);
+  /// `capture_stderr` a pipe that read_stderr() empties; the environment is tarvikd's with
+  /// `extra_environment` ("NAME=value") added. Throws std::runtime_error when /bin/sh cannot be
+  /// started.
+  ChildProcess(const std::string& command, Clock::duration timeout, bool capture_stderr = false,
+               const std::vector<std::string>& extra_environment = {});
   /// Kills the process group and reaps the child.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

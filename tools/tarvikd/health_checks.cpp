@@ -208,7 +208,7 @@ HealthChecks::HealthChecks(const Config& config, const std::vector<CheckState>& 
   if (config.max_board_temperature_celsius) {
     // Until the first tickle there is no reading, and the board may only be asked once the
     // other checks pass: no reading passes.
-    add_quick("max-board-temperature", [max = *config.max_board_temperature_celsius](std::optional<int> temperature) {
+    add_quick(kTemperatureCheckName, [max = *config.max_board_temperature_celsius](std::optional<int> temperature) {
       if (!temperature || *temperature <= max) return std::optional<std::string>();
       return std::optional<std::string>("the board's temperature is " + std::to_string(*temperature) +
                                         " °C, more than max-board-temperature " + std::to_string(max));
@@ -227,6 +227,7 @@ HealthChecks::HealthChecks(const Config& config, const std::vector<CheckState>& 
 
 void HealthChecks::record(std::size_t index, std::optional<std::string> problem, Clock::time_point now) {
   CheckState& state = states_[index];
+  state.checked = now;
   const bool passing = !problem;
   if (state.passing == passing && (passing || state.reason == *problem)) return;
   const bool changed = state.passing != passing;

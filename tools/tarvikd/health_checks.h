@@ -20,11 +20,15 @@ namespace tarvik::tarvikd {
 
 using Clock = std::chrono::steady_clock;
 
+/// The check of the board's own temperature reading, which only a tickle brings.
+inline constexpr const char* kTemperatureCheckName = "max-board-temperature";
+
 struct CheckState {
   std::string name;             // as the log and the metrics page name it: "check-file /run/app.stamp"
   std::optional<bool> passing;  // nothing until its first result
   std::string reason;           // why it fails
   Clock::time_point since;      // when it last changed between passing and failing
+  Clock::time_point checked{};  // when its latest result came
 };
 
 /// Each reading below gives why the check fails, or nothing when it passes.

@@ -12,6 +12,7 @@
 #include "config.h"
 #include "config_probe.h"
 #include "log.h"
+#include "reload_request.h"
 #include "service.h"
 #include "simulator_process.h"
 #include "worst_case.h"
@@ -62,6 +63,30 @@ int check_config(const ConfigSource& source, const Config& config, bool simulate
   return 0;
 }
 
+// The socket comes from the configuration; one that cannot be read is still worth sending the
+// request for, to the socket the command line or the default names, so that the running
+// tarvikd logs the refusal, and its words are the verdict.
+int ask_for_reload(const ConfigSource& source) {
+  std::string socket = kDefaultSocketPath;
+  for (const Setting& setting : source.command_line) {
+    if (setting.key == "socket") socket = setting.value == "none" ? "" : setting.value;
+  }
+  std::string config_problem;
+  try {
+    socket = load_config(source).socket;
+  } catch (const ConfigError& e) {
+    config_problem = e.what();
+  }
+  const std::string why = request_reload(socket);
+  if (why.empty()) {
+    std::cout << "tarvikd: the configuration is reloaded" << std::endl;
+    return 0;
+  }
+  std::cerr << "tarvikd: " << (config_problem.empty() || why.find("reload refused") == 0 ? why : config_problem)
+            << std::endl;
+  return 1;
+}
+
 int run(int argc, char** argv) {
   CLI::App app{
       "Keeps the Tarvik board's watchdog fed while the PC's health checks pass: arms the board once they "
@@ -72,10 +97,13 @@ int run(int argc, char** argv) {
   ConfigSource source;
   bool check_only = false;
   bool simulate = false;
+  bool reload = false;
   app.add_option("--config", source.path, "The configuration file")->type_name("FILE")->capture_default_str();
   app.add_flag("--check-config", check_only,
                "Check the configuration and what it names (commands, folders, files), print it is valid with the "
                "longest time from a failing check to the reset, or why not, and exit");
+  app.add_flag("--reload", reload,
+               "Ask the running tarvikd to reload over its control socket; exit 1 with why if refused");
   app.add_flag("--simulate", simulate,
                "Run against tarvik-boardsim on a pseudo-terminal, started for this run, and print the simulated "
                "board's events; watchdog-timeout 6 and rearm-time 4 unless configured, no control socket");
@@ -109,6 +137,8 @@ int run(int argc, char** argv) {
     source.read_default_file = false;
     source.defaults = simulate_defaults();
   }
+
+  if (reload) return ask_for_reload(source);
 
   Config config;
   try {

@@ -29,8 +29,17 @@ class ControlHost {
   /// the board, so then nothing may reach it and reads are answered from the last readings.
   virtual bool board_requests_allowed() = 0;
 
+  /// Called just before an allowed request goes to the board: empty when it may go now (the
+  /// host may tickle the board first to make room), else why it is answered busy, because at
+  /// its slowest it would keep the next tickle from the board too long.
+  virtual std::string make_room_for_request() = 0;
+
   /// The service's state for `tarvikctl service`, as one JSON object.
   virtual nlohmann::json service_state() = 0;
+
+  /// Reads the configuration again, as SIGHUP does; empty when it is in force, else why the
+  /// reload was refused (the configuration in force stays).
+  virtual std::string reload() = 0;
 };
 
 /// The listening socket and its client connections.

@@ -289,7 +289,7 @@ class UnixControlSocket : public ControlSocket {
         if (!connection.has_request()) continue;
         const ParsedRequest parsed = parse_request(connection.take_request());
         if (parsed.request) {
-          connection.reply(handler_.answer(*parsed.request, host));
+          connection.reply(handler_.answer(*parsed.request, host, may_reload(connection.fd())));
         } else {
           connection.fail(parsed.error);
         }
@@ -297,6 +297,14 @@ class UnixControlSocket : public ControlSocket {
         progress = true;
       }
     }
+  }
+
+  // A reload changes what tarvikd does: taken from root and the socket's owner alone.
+  static bool may_reload(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    return peer.uid == 0 || peer.uid == ::geteuid();
   }
 
   int listen_fd_;

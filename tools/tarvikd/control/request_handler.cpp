@@ -23,8 +23,15 @@ json refusal(const std::string& reason) {
 
 }  // namespace
 
-json RequestHandler::answer(const Request& request, ControlHost& host) {
+json RequestHandler::answer(const Request& request, ControlHost& host, bool may_reload) {
   if (const auto* board_request = std::get_if<BoardRequest>(&request)) return answer_board(*board_request, host);
+  if (std::holds_alternative<ReloadRequest>(request)) {
+    if (!may_reload) return refusal("only root or the socket's owner may ask tarvikd to reload");
+    const std::string why = host.reload();
+    if (!why.empty()) return refusal("reload refused, the configuration in force stays: " + why);
+    cache_.forget_all();
+    return {{"reloaded", true}};
+  }
   return {{"service", host.service_state()}};
 }
 
@@ -38,6 +45,13 @@ json RequestHandler::answer_board(const BoardRequest& request, ControlHost& host
                             "(tarvikctl service shows which)");
   }
   WD_HANDLE board = host.board();
+  if (board == nullptr) return answer_held_back(request, "the board is not connected to tarvikd");
+  if (const std::string busy = host.make_room_for_request(); !busy.empty()) {
+    json reply = refusal(busy);
+    reply["busy"] = true;
+    return reply;
+  }
+  board = host.board();
   if (board == nullptr) return answer_held_back(request, "the board is not connected to tarvikd");
 
   json outputs = json::array();

@@ -20,8 +20,9 @@ class RequestHandler {
 
   explicit RequestHandler(Clock clock = ReadingCache::Clock::now) : clock_(std::move(clock)) {}
 
-  /// The reply object, without its line feed.
-  nlohmann::json answer(const Request& request, ControlHost& host);
+  /// The reply object, without its line feed. `may_reload`: the client is root or the
+  /// socket's owner, the only ones a reload request is taken from.
+  nlohmann::json answer(const Request& request, ControlHost& host, bool may_reload = false);
 
   /// The reply to a line that is no request; its connection is closed after it.
   static nlohmann::json error_reply(const std::string& error) { return {{"error", error}}; }

@@ -28,7 +28,8 @@ ParsedRequest parse_operation(const json& object) {
   if (object.size() != 1) return refused("an \"op\" request has no other key");
   const json& op = object.at("op");
   if (op == "service") return {ServiceRequest{}, {}};
-  return refused("the only \"op\" is \"service\"");
+  if (op == "reload") return {ReloadRequest{}, {}};
+  return refused("an \"op\" is \"service\" or \"reload\"");
 }
 
 }  // namespace

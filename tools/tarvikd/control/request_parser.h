@@ -22,7 +22,10 @@ struct BoardRequest {
 /// {"op":"service"}
 struct ServiceRequest {};
 
-using Request = std::variant<BoardRequest, ServiceRequest>;
+/// {"op":"reload"}: read the configuration again, as SIGHUP does, and answer with the verdict.
+struct ReloadRequest {};
+
+using Request = std::variant<BoardRequest, ServiceRequest, ReloadRequest>;
 
 struct ParsedRequest {
   std::optional<Request> request;
