@@ -45,12 +45,12 @@ TEST(TarvikdProgram, CheckConfigFindsWhatWouldFailAtStart) {
   EXPECT_EQ(warned.status, 0);
   EXPECT_EQ(warned.out,
             config +
-                ": the configuration is valid\nfrom a failing check to the reset: at most 667 s (interval 1 "
+                ": the configuration is valid\nfrom a failing check to the reset: at most 673 s (interval 1 "
                 "s + check-timeout 5 s + failure-grace 0 s + repair-maximum 1 x (interval + repair-timeout "
-                "+ failure-grace) 601 s + watchdog-timeout 60 s)\ntarvikd: warning: a PC that hangs is "
-                "reset only after up to 667 s, more than twice watchdog-timeout 60 s: repair-maximum 1 x "
-                "(interval + repair-timeout + failure-grace) 601 s, check-timeout 5 s, interval 1 s add "
-                "607 s before the board's own time-out\n");
+                "+ interval + check-timeout) 607 s + watchdog-timeout 60 s)\ntarvikd: warning: a PC that hangs is "
+                "reset only after up to 673 s, more than twice watchdog-timeout 60 s: repair-maximum 1 x "
+                "(interval + repair-timeout + interval + check-timeout) 607 s, check-timeout 5 s, interval 1 s add "
+                "613 s before the board's own time-out\n");
 }
 
 // Started for real, not only checked: exit 2 before anything reaches a board, and no wait on a

@@ -290,11 +290,11 @@ TEST(TarvikdWorstCase, AddsEveryTimeThatKeepsTheBoardFedAfterAFailure) {
       {"interval = 0.5\nwatchdog-timeout = 2\n", std::chrono::milliseconds(3500)},
       // 1 + 5 + failure-grace 30 + 60
       {"failure-grace = 30\n", std::chrono::seconds(96)},
-      // 1 + 5 + 2 + 3 x (1 + 10 + 2) + 60
+      // 1 + 5 + 2 + 3 x (1 + 10 + 1 + 5) + 60
       {"failure-grace = 2\nrepair-command = true\nrepair-timeout = 10\nrepair-maximum = 3\n",
-       std::chrono::seconds(107)},
-      // 2 + 5 + 1 x (2 + 60) + 60: the default repair-maximum and repair-timeout
-      {"interval = 2\nrepair-command = true\n", std::chrono::seconds(129)},
+       std::chrono::seconds(119)},
+      // 2 + 5 + 1 x (2 + 60 + 2 + 5) + 60: the default repair-maximum and repair-timeout
+      {"interval = 2\nrepair-command = true\n", std::chrono::seconds(136)},
       // no repair-command: repair-maximum and repair-timeout add nothing
       {"repair-maximum = 5\nrepair-timeout = 100\n", std::chrono::seconds(66)},
   };
@@ -304,12 +304,12 @@ TEST(TarvikdWorstCase, AddsEveryTimeThatKeepsTheBoardFedAfterAFailure) {
 TEST(TarvikdWorstCase, SaysItInSecondsAndWarnsPastTwiceTheWatchdogTimeout) {
   const Config repairs = config_of("repair-command = true\nrepair-timeout = 3600\n");
   EXPECT_EQ(worst_case_text(repairs),
-            "from a failing check to the reset: at most 3667 s (interval 1 s + check-timeout 5 s + failure-grace 0 s + "
-            "repair-maximum 1 x (interval + repair-timeout + failure-grace) 3601 s + watchdog-timeout 60 s)");
+            "from a failing check to the reset: at most 3673 s (interval 1 s + check-timeout 5 s + failure-grace 0 s + "
+            "repair-maximum 1 x (interval + repair-timeout + interval + check-timeout) 3607 s + watchdog-timeout 60 s)");
   EXPECT_EQ(
       worst_case_warning(repairs),
-      "a PC that hangs is reset only after up to 3667 s, more than twice watchdog-timeout 60 s: repair-maximum 1 x "
-      "(interval + repair-timeout + failure-grace) 3601 s, check-timeout 5 s, interval 1 s add 3607 s before the "
+      "a PC that hangs is reset only after up to 3673 s, more than twice watchdog-timeout 60 s: repair-maximum 1 x "
+      "(interval + repair-timeout + interval + check-timeout) 3607 s, check-timeout 5 s, interval 1 s add 3613 s before the "
       "board's own time-out");
   EXPECT_EQ(worst_case_text(config_of("pc-reset = no\n")),
             "from a failing check to the board's firing (pc-reset = no: no reset): at most 66 s (interval 1 s + "

@@ -13,7 +13,7 @@ namespace tarvik::tarvikd {
 
 /// One part of the worst case, named by the keys it comes from.
 struct WorstCaseTerm {
-  std::string keys;  // "check-timeout", "repair-maximum 1 x (interval + repair-timeout + failure-grace)"
+  std::string keys;  // "check-timeout", "repair-maximum 1 x (interval + repair-timeout + interval + check-timeout)"
   Duration duration;
 };
 
