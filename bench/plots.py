@@ -65,9 +65,10 @@ def tickle_lateness(runs: Sequence[tuple[str, list[float]]], goal_p99_ms: float,
         ordered = sorted(late_ms)
         shares = [(i + 1) / len(ordered) for i in range(len(ordered))]
         axes.step(ordered, shares, where="post", label=label)
-    # The lateness spans from microseconds to, loaded, milliseconds: a log scale shows both ends.
+    # The lateness spans from microseconds to, loaded, tens of milliseconds (a tickle is never
+    # folded onto a later point): a log scale shows both ends.
     axes.set_xscale("symlog", linthresh=0.01)
-    axes.set_xlabel("lateness beyond the quickest tickle, ms")
+    axes.set_xlabel("lateness against the tickle's own point of the grid, beyond the quickest tickle, ms")
     axes.set_ylabel("share of tickles")
     axes.grid(True, linewidth=0.3)
     axes.legend(fontsize=7)

@@ -7,10 +7,9 @@ memory it keeps, against the simulator on a pseudo-terminal.
 The report links its plot (PLOT_DIR/tarvikd-lateness.svg) relative to the page beside PLOT_DIR.
 
 The tickles are timed where the board sees them: the simulator's --events lines carry the
-monotonic time each request arrived. tarvikd's schedule is a fixed grid (start + n * interval),
-so a tickle's lateness is its arrival minus its grid point; the grid's start is taken from the
-earliest tickle of the run, which makes the figures lateness beyond the quickest tickle's own
-time through the library, the provider and the pseudo-terminal (some tens of microseconds).
+monotonic time each request arrived. Each tickle's lateness is its arrival less its own point of
+tarvikd's fixed grid (start + n * interval), beyond the quickest tickle of the run: see
+tickle_lateness.py for how a tickle is matched to its point, however late it came.
 "Loaded" runs one busy loop per CPU beside it. The simulator stands in for the board, which no
 load on the PC slows down, so it runs at a real-time priority above tarvikd's where that is
 permitted: the figures are tarvikd's lateness, not the simulator's. Nothing here passes or fails.
@@ -28,6 +27,7 @@ from collections.abc import Iterator, Sequence
 from typing import IO, Any
 
 import plots
+from tickle_lateness import lateness_ms, percentile
 
 TICKLE_INTERVAL_S = 0.02  # short, for many samples in a short run
 LATENESS_RUN_S = 10
@@ -104,20 +104,6 @@ def tickle_times(events_path: str) -> list[float]:
     return times
 
 
-def lateness_ms(times: list[float], interval_s: float) -> list[float]:
-    # Skip the first tickles: the one right after arming and the first few of the grid.
-    times = times[3:]
-    first = times[0]
-    offsets = [t - round((t - first) / interval_s) * interval_s for t in times]
-    start = min(offsets)
-    return [(offset - start) * 1000 for offset in offsets]
-
-
-def percentile(values: list[float], fraction: float) -> float:
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
-
-
 def measure_lateness(build: Build, realtime: bool, loaded: bool) -> dict[str, Any]:
     with tempfile.TemporaryDirectory(prefix="tarvikd-bench-") as folder:
         with simulator(build, folder) as (link, events):
@@ -171,7 +157,10 @@ def run_label(run: dict[str, Any]) -> str:
 def report(lateness: list[dict[str, Any]], costs: list[dict[str, Any]], plot_link: str) -> str:
     lines = ["## tarvikd", "",
              f"Tickles against their schedule at interval = {TICKLE_INTERVAL_S} s, {LATENESS_RUN_S} s a run, timed "
-             "where the simulator receives them; lateness beyond the quickest tickle of the run. Loaded: one busy "
+             "where the simulator receives them. Each tickle's lateness is its arrival less its own point of "
+             "tarvikd's grid, however late it came (a tickle an interval or more late is not counted against a "
+             "later point; the points it overran are skipped, as tarvikd skips them), given beyond the quickest "
+             "tickle of the run (`bench/tickle_lateness.py`). Loaded: one busy "
              f"loop on each of the {os.cpu_count()} CPUs. Goal: 99th percentile under "
              f"{GOAL_P99_MS} ms loaded with realtime (the dotted lines in the plot).", "",
              "| realtime | load | tickles | median | 99th percentile | worst |", "|---|---|---|---|---|---|"]

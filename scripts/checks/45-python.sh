@@ -19,6 +19,8 @@ echo "-- mypy --strict, flake8"
 (cd python && MYPYPATH=tests "$python" -m mypy --strict tarvik tests/sim && MYPYPATH=tests:tests/fake "$python" -m mypy --strict tests/fake)
 "$python" -m mypy examples/python bench/*.py fuzz/*.py
 "$python" -m flake8 python examples/python bench fuzz
+echo "-- tests of the benchmarks' own measuring code"
+"$python" -m pytest -q -p no:cacheprovider bench/test_tickle_lateness.py
 
 echo "-- tests against the simulator"
 "$python" -m pytest -q -p no:cacheprovider python/tests/sim
