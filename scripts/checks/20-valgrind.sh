@@ -36,9 +36,13 @@ done
 
 # --fair-sched hands the one running thread round in turn, as a real scheduler would; without it
 # a thread that keeps taking the link lock can hold off WD_Close for a very long time.
-threads_log=$build/helgrind.out
-if LD_LIBRARY_PATH="$build/providers/fake:$build/src" valgrind --tool=helgrind --fair-sched=yes --error-exitcode=99 \
-  "$build/tests/library/tarvik_library_thread_tests" >"$threads_log" 2>&1; then
+# The shipped lock's atomics say nothing to helgrind: it runs on a small build of the library and
+# its threaded tests alone whose lock tells it what it orders (TARVIK_LOCK_ANNOTATIONS).
+threads=build/helgrind
+cmake --preset helgrind >/dev/null && cmake --build --preset helgrind -j "$(nproc)" >/dev/null
+threads_log=$threads/helgrind.out
+if LD_LIBRARY_PATH="$threads/providers/fake:$threads/src" valgrind --tool=helgrind --fair-sched=yes --error-exitcode=99 \
+  "$threads/tests/library/tarvik_library_thread_tests" >"$threads_log" 2>&1; then
   echo "valgrind helgrind: the threaded tests clean"
 else
   grep -E 'Possible data race|lock order|ERROR SUMMARY|FAILED' "$threads_log" | head -n 20

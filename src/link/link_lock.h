@@ -21,9 +21,11 @@ void unlock_link();
 #include <atomic>
 #include <cstdint>
 
-// helgrind and DRD do not see the order that atomic instructions give, so the lock tells them:
-// each release happens before the next take. Outside valgrind an annotation does nothing.
-#if __has_include(<valgrind/helgrind.h>)
+// helgrind and DRD do not see the order that atomic instructions give, so a build made for them
+// (TARVIK_LOCK_ANNOTATIONS) has the lock tell them: each release happens before the next take.
+// Outside valgrind an annotation does nothing but still costs some 30 instructions a call, so
+// the build that ships has none.
+#if defined(TARVIK_LOCK_ANNOTATIONS)
 #include <valgrind/helgrind.h>
 #define TARVIK_LINK_LOCK_RELEASING(word) ANNOTATE_HAPPENS_BEFORE(word)
 #define TARVIK_LINK_LOCK_TAKEN(word) ANNOTATE_HAPPENS_AFTER(word)
