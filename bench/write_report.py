@@ -26,8 +26,9 @@ LOCK_COST = ("Every board call holds the process-wide link lock from its first s
              "from several threads never share the line, and the lock is handed over in the order the calls "
              "came. On Linux it is a ticket lock in one futex word: one atomic add draws a ticket and finds "
              "the lock free, one more passes the turn on, and the kernel is asked only when another thread "
-             "waits; with valgrind's headers at build time (the package is built so) it also tells helgrind "
-             "and DRD what it orders, which costs about 27 instructions outside valgrind. The calling "
+             "waits. Only the build made for valgrind's thread checkers (the `helgrind` preset, "
+             "`TARVIK_LOCK_ANNOTATIONS`) has the lock also tell helgrind and DRD what it orders, which costs "
+             "about 26 instructions a call outside valgrind; the package has no such annotation. The calling "
              "thread's own texts are one thread-local object, found once per call through a TLS descriptor. "
              "All of it is in the library's count above.")
 

@@ -1,5 +1,8 @@
 // Device info record, MAC address, temperature and tickle state.
+#include <bit>
 #include <cstddef>
+#include <iterator>
+#include <utility>
 
 #include "commands/command_table.h"
 #include "commands/wire_values.h"
@@ -25,7 +28,7 @@ static_assert(kRecordSize == kDeviceInfo.reply_length - 1u);
 struct FlagBit {
   uint8_t record_byte;
   uint8_t record_bit;
-  int32_t mask;
+  uint8_t mask;
 };
 
 constexpr FlagBit kFlagsABits[] = {
@@ -37,15 +40,29 @@ constexpr FlagBit kFlagsBBits[] = {
     {3, 0x01, 0x10}, {2, 0x08, 0x20}, {3, 0x02, 0x40},
 };
 
-template <std::size_t Count>
-int32_t collect_flags(const uint8_t* record, const FlagBit (&bits)[Count]) {
-  int32_t flags = 0;
-  // Unrolled, each row becomes a test of a constant bit, without a walk through the table.
-#pragma GCC unroll 8
-  for (const FlagBit& bit : bits) {
-    flags |= (record[bit.record_byte] & bit.record_bit) ? bit.mask : 0;
+// A row's record bit moved to the place of its output bit by a shift known when compiling, with
+// no test: rows of one record byte that move by the same shift can then share one AND and one
+// shift.
+template <FlagBit Bit>
+uint32_t moved_bit(const uint8_t* record) {
+  static_assert(std::has_single_bit(Bit.record_bit) && std::has_single_bit(Bit.mask));
+  constexpr int kShift = std::countr_zero(Bit.mask) - std::countr_zero(Bit.record_bit);
+  const uint32_t bit = record[Bit.record_byte] & Bit.record_bit;
+  if constexpr (kShift >= 0) {
+    return bit << kShift;
+  } else {
+    return bit >> -kShift;
   }
-  return flags;
+}
+
+template <const auto& Bits, std::size_t... Row>
+int32_t collect_flags(const uint8_t* record, std::index_sequence<Row...>) {
+  return static_cast<int32_t>((moved_bit<Bits[Row]>(record) | ...));
+}
+
+template <const auto& Bits>
+int32_t collect_flags(const uint8_t* record) {
+  return collect_flags<Bits>(record, std::make_index_sequence<std::size(Bits)>());
 }
 
 // Asks for the record and checks its first byte; the record check sets no text. On WD_OK the
@@ -73,11 +90,11 @@ WD_STATUS WD_CALL WD_GetDeviceInfo(WD_HANDLE handle, int32_t* flagsA, int32_t* i
   const uint8_t* record = call.reply();
 
   // Exactly one of 0x01 and 0x02 comes from bit 7 of record byte 1.
-  *flagsA |= ((record[1] & 0x80) ? 0x01 : 0x02) | collect_flags(record, kFlagsABits);
+  *flagsA |= ((record[1] & 0x80) ? 0x01 : 0x02) | collect_flags<kFlagsABits>(record);
   *infoByte = record[7];
   *infoWord = unsigned_word(record + 9);
   *infoSignedWord = static_cast<int16_t>(unsigned_word(record + 22));
-  *flagsB |= collect_flags(record, kFlagsBBits);
+  *flagsB |= collect_flags<kFlagsBBits>(record);
   return WD_OK;
 }
 

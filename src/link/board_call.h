@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "link/exchange.h"
 #include "link/link_context.h"
@@ -25,14 +26,20 @@ class BoardCall {
  public:
   // Takes the link and empties both texts, then refuses a handle that is not the open one
   // (WD_ERR_BAD_HANDLE) and then the first null pointer (WD_ERR_NULL_POINTER); otherwise
-  // starts the request. The pointers are the caller's own arguments, so they are looked at
-  // before the lock is taken, and the list is gone by the time the link is held.
+  // starts the request. The list of pointers lives until the end of the statement that made
+  // the call, which this constructor is part of.
   template <std::size_t Count>
-  BoardCall(WD_HANDLE handle, const PointerArgument (&pointers)[Count])
-      : first_null_pointer_(first_null_pointer(pointers)) {
-    start(handle);
+  BoardCall(WD_HANDLE handle, const PointerArgument (&pointers)[Count]) {
+    empty_messages();
+    status_ = link_.is_open_handle(handle) ? null_pointer_status(pointers, std::make_index_sequence<Count>())
+                                           : WD_ERR_BAD_HANDLE;
+    start_if_accepted();
   }
-  explicit BoardCall(WD_HANDLE handle) : first_null_pointer_(nullptr) { start(handle); }
+  explicit BoardCall(WD_HANDLE handle) {
+    empty_messages();
+    status_ = link_.is_open_handle(handle) ? WD_OK : WD_ERR_BAD_HANDLE;
+    start_if_accepted();
+  }
   BoardCall(const BoardCall&) = delete;
   BoardCall& operator=(const BoardCall&) = delete;
 
@@ -53,30 +60,21 @@ class BoardCall {
   const uint8_t* reply() const { return link_->reply + kFrameOverhead; }
 
  private:
-  // The name of the first null pointer, or nullptr if there is none.
-  template <std::size_t Count>
-  static const char* first_null_pointer(const PointerArgument (&pointers)[Count]) {
-    // Unrolled, the list and its names fold into one test per pointer.
-#pragma GCC unroll 8
-    for (const PointerArgument& argument : pointers) {
-      if (argument.pointer == nullptr) return argument.name;
-    }
-    return nullptr;
+  // WD_ERR_NULL_POINTER with the text of the first null pointer, or WD_OK if there is none. One
+  // test per pointer, each row of the list taken by a constant index, so that the list folds
+  // into the call's own arguments and the names into constants.
+  template <std::size_t Count, std::size_t... Row>
+  static WD_STATUS null_pointer_status(const PointerArgument (&pointers)[Count], std::index_sequence<Row...>) {
+    // The fold stops at the first row whose pointer is null.
+    const char* name = nullptr;
+    static_cast<void>(((pointers[Row].pointer == nullptr && (name = pointers[Row].name) != nullptr) || ...));
+    return name == nullptr ? WD_OK : refuse_null_pointer(name);
   }
 
-  void start(WD_HANDLE handle) {
-    empty_messages();
-    status_ = check_arguments(handle);
+  void start_if_accepted() {
     if (status_ == WD_OK) start_request<Frame>(*link_);
   }
 
-  WD_STATUS check_arguments(WD_HANDLE handle) const {
-    if (!link_.is_open_handle(handle)) return WD_ERR_BAD_HANDLE;
-    if (first_null_pointer_ != nullptr) return refuse_null_pointer(first_null_pointer_);
-    return WD_OK;
-  }
-
-  const char* const first_null_pointer_;
   HeldLink link_;
   WD_STATUS status_;
 };

@@ -65,8 +65,11 @@ uint8_t frame_checksum_at(const uint8_t (&frame)[FrameSize]) {
     }
     sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
   }
-  const uint32_t sum = 1u + static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
-                       static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  // Of a block's two sums the upper one, of its bytes 8 to 15, is 0 when no covered byte is there.
+  uint32_t sum = 1u + static_cast<uint32_t>(_mm_cvtsi128_si32(sums));
+  if constexpr (Count > kChecksumBlock / 2) {
+    sum += static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  }
   return static_cast<uint8_t>(sum);
 #else
   return frame_checksum(frame + Start, Count);

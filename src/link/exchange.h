@@ -55,6 +55,19 @@ void start_request(LinkContext& link) {
   std::memset(link.request + kFrameOverhead, 0, Frame.request_length);
 }
 
+// The checksum of the request that start_request<Frame> began and the command filled in. A
+// request without parameter bytes is the same every time, so its checksum is a constant.
+template <CommandFrame Frame>
+uint8_t request_checksum(const uint8_t (&request)[kFrameBufferSize]) {
+  if constexpr (Frame.request_length == 1) {
+    constexpr uint8_t kCovered[] = {Frame.request_length, Frame.code};
+    constexpr uint8_t kChecksum = frame_checksum(kCovered, sizeof kCovered);
+    return kChecksum;
+  } else {
+    return frame_checksum_at<1, Frame.request_length + 1u>(request);
+  }
+}
+
 // Completes, writes and reads the frame pair that start_request<Frame> began and validates the
 // reply: WD_OK, or WD_ERR_READ, WD_ERR_WRITE, WD_ERR_REPLY_CHECKSUM, WD_ERR_REQUEST_CHECKSUM,
 // WD_ERR_BAD_COMMAND with the texts set. On WD_OK the data D0 on are at link.reply + 3.
@@ -67,15 +80,17 @@ template <CommandFrame Frame>
   uint8_t* const request = link.request;
   uint8_t* const reply = link.reply;
 
+  // The request is completed first, so that its bytes are stored next to the ones start_request
+  // stored, before any call to the driver.
+  request[0] = 0x01;
+  request[kRequestLength + 2] = request_checksum<Frame>(link.request);
+
   // Drops whatever arrived since the last exchange, such as the late tail of an earlier reply.
   driver.purge(link.bridge, FT_PURGE_RX);
   if (link.reply_may_still_come) [[unlikely]]
     let_line_fall_quiet(link);
   // Only what this reply can fill: a short one then leaves no byte of an earlier one behind.
   std::memset(reply, 0, kExpected);
-
-  request[0] = 0x01;
-  request[kRequestLength + 2] = frame_checksum_at<1, kRequestLength + 1>(link.request);
 
   uint32_t written = 0;
   FT_STATUS status = driver.write(link.bridge, request, kRequestLength + kFrameOverhead, &written);

@@ -9,6 +9,7 @@
 
 #include "d2xx_api.h"
 #include "link/driver_calls.h"
+#include "link/library_local.h"
 #include "link/link_lock.h"
 #include "tarvik_int.h"
 
@@ -37,7 +38,7 @@ struct LinkContext {
 
 namespace link_context {
 // The one link of the process, reached only through a HeldLink.
-extern constinit LinkContext the_link;
+extern constinit TARVIK_LIBRARY_LOCAL LinkContext the_link;
 }  // namespace link_context
 
 // Holds the link lock from construction to destruction. Inline, so that an export that finds

@@ -21,6 +21,8 @@ void unlock_link();
 #include <atomic>
 #include <cstdint>
 
+#include "link/library_local.h"
+
 // helgrind and DRD do not see the order that atomic instructions give, so a build made for them
 // (TARVIK_LOCK_ANNOTATIONS) has the lock tell them: each release happens before the next take.
 // Outside valgrind an annotation does nothing but still costs some 30 instructions a call, so
@@ -49,7 +51,7 @@ namespace link_lock {
 inline constexpr uint32_t kTicketShift = 16;
 inline constexpr uint32_t kOneTicket = uint32_t{1} << kTicketShift;
 inline constexpr uint32_t kTurnMask = kOneTicket - 1;
-extern constinit std::atomic<uint32_t> word;
+extern constinit TARVIK_LIBRARY_LOCAL std::atomic<uint32_t> word;
 
 void wait_for_turn(uint32_t ticket);
 void wake_turn(uint32_t turn);
@@ -65,12 +67,12 @@ inline void lock_link() {
 
 inline void unlock_link() {
   TARVIK_LINK_LOCK_RELEASING(&link_lock::word);
-  // Only the holder moves the turn, so it knows when the turn is about to wrap: the add then
-  // takes a whole ticket back, so that its carry does not reach the tickets.
+  // Only the holder moves the turn, so it knows the turn it moves from: the add is the step to
+  // the next turn modulo 2^16, which takes a whole ticket back when the turn wraps, so that its
+  // carry does not reach the tickets.
   const uint32_t turn = link_lock::word.load(std::memory_order_relaxed) & link_lock::kTurnMask;
-  const uint32_t step = turn == link_lock::kTurnMask ? 1u - link_lock::kOneTicket : 1u;
-  const uint32_t before = link_lock::word.fetch_add(step, std::memory_order_release);
   const uint32_t next_turn = (turn + 1u) & link_lock::kTurnMask;
+  const uint32_t before = link_lock::word.fetch_add(next_turn - turn, std::memory_order_release);
   if ((before >> link_lock::kTicketShift) != next_turn) link_lock::wake_turn(next_turn);
 }
 
