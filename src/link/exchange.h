@@ -92,17 +92,18 @@ template <CommandFrame Frame>
   // Only what this reply can fill: a short one then leaves no byte of an earlier one behind.
   std::memset(reply, 0, kExpected);
 
-  uint32_t written = 0;
-  FT_STATUS status = driver.write(link.bridge, request, kRequestLength + kFrameOverhead, &written);
+  link.driver_count = 0;
+  FT_STATUS status = driver.write(link.bridge, request, kRequestLength + kFrameOverhead, &link.driver_count);
   link.last_driver_status = status;
   if (status != FT_OK) return write_failed(status);
 
-  uint32_t received = 0;
-  status = driver.read(link.bridge, reply, kExpected, &received);
+  link.driver_count = 0;
+  status = driver.read(link.bridge, reply, kExpected, &link.driver_count);
   link.last_driver_status = status;
   if (status != FT_OK) return read_failed(status);
 
   // The status byte was zeroed above, so it is 0 here for a reply of under three bytes.
+  const uint32_t received = link.driver_count;
   if (received != kExpected || reply[kStatusByte] == kBoardSaysBadChecksum ||
       reply[kStatusByte] == kBoardSaysUnknownCommand) {
     const WD_STATUS unexpected = unexpected_reply(link, received, kExpected);

@@ -32,6 +32,10 @@ struct LinkContext {
   // The last exchange's reply came short: the rest of it, or all of it, may still be on its way,
   // and the next exchange lets the line fall quiet before it writes.
   bool reply_may_still_come;
+  // The count of bytes the driver's last write or read gave back. Kept here, not on the stack,
+  // so that a board command has no local variable whose address goes out: a build with stack
+  // protection (as the packages are built) would guard each call with a canary.
+  uint32_t driver_count;
   uint8_t request[kFrameBufferSize];
   uint8_t reply[kFrameBufferSize];
 };
