@@ -72,7 +72,10 @@ def simulator(build: Build, folder: str) -> Iterator[tuple[str, str]]:
 def tarvikd(build: Build, folder: str, link: str, interval_s: float, realtime: bool,
             extra: Sequence[str] = ()) -> Iterator[subprocess.Popen[bytes]]:
     log: IO[str] = open(os.path.join(folder, "tarvikd.log"), "w")
-    args = [build.tarvikd, "--config", "/dev/null", "--port", link, "--interval", str(interval_s),
+    # An empty configuration: the command line sets all there is. tarvikd reads only a regular file.
+    config = os.path.join(folder, "tarvikd.conf")
+    open(config, "w").close()
+    args = [build.tarvikd, "--config", config, "--port", link, "--interval", str(interval_s),
             "--watchdog-timeout", "5", "--socket", "none", "--realtime", "yes" if realtime else "no", *extra]
     process = subprocess.Popen(args, stderr=log, env=build.environment)
     try:
