@@ -9,7 +9,9 @@ The report links its plot (PLOT_DIR/tarvikd-lateness.svg) relative to the page b
 The tickles are timed where the board sees them: the simulator's --events lines carry the
 monotonic time each request arrived. Each tickle's lateness is its arrival less its own point of
 tarvikd's fixed grid (start + n * interval), beyond the quickest tickle of the run: see
-tickle_lateness.py for how a tickle is matched to its point, however late it came.
+tickle_lateness.py for how a tickle is matched to its point, however late it came. Every so many
+points tarvikd reads the board's settings back in place of the tickle; that read-back counts as
+the point's tickle, so that every point tarvikd served has its one send in the series.
 "Loaded" runs one busy loop per CPU beside it. The simulator stands in for the board, which no
 load on the PC slows down, so it runs at a real-time priority above tarvikd's where that is
 permitted: the figures are tarvikd's lateness, not the simulator's. Nothing here passes or fails.
@@ -97,12 +99,18 @@ def busy_cpus(count: int) -> Iterator[None]:
             loop.wait()
 
 
+# What tarvikd sends at a point of its grid: the tickle (WD_GetTempTickle), or, every so many
+# points, the read-back of the board's settings in its place, which starts with WD_GetDeviceInfo.
+POINT_SENDS = ("code=0x02", "code=0x01")
+
+
 def tickle_times(events_path: str) -> list[float]:
+    """The arrival of each point's send, in order: one for every point tarvikd served."""
     times = []
     with open(events_path) as events:
         for line in events:
             fields = line.split()
-            if len(fields) >= 3 and fields[1] == "request" and fields[2] == "code=0x02":
+            if len(fields) >= 3 and fields[1] == "request" and fields[2] in POINT_SENDS:
                 times.append(float(fields[0]))
     return times
 
@@ -163,7 +171,8 @@ def report(lateness: list[dict[str, Any]], costs: list[dict[str, Any]], plot_lin
              "where the simulator receives them. Each tickle's lateness is its arrival less its own point of "
              "tarvikd's grid, however late it came (a tickle an interval or more late is not counted against a "
              "later point; the points it overran are skipped, as tarvikd skips them), given beyond the quickest "
-             "tickle of the run (`bench/tickle_lateness.py`). Loaded: one busy "
+             "tickle of the run (`bench/tickle_lateness.py`); the read-back of the board's settings that takes "
+             "the tickle's place every so many points counts as that point's tickle. Loaded: one busy "
              f"loop on each of the {os.cpu_count()} CPUs. Goal: 99th percentile under "
              f"{GOAL_P99_MS} ms loaded with realtime (the dotted lines in the plot).", "",
              "| realtime | load | tickles | median | 99th percentile | worst |", "|---|---|---|---|---|---|"]

@@ -4,7 +4,8 @@ tarvikd's schedule is a fixed grid (start + n * interval). When its loop wakes a
 point it tickles, and the point after that is the first one later than the moment it woke: a tickle
 more than an interval late stands for its own point, and the points it overran are skipped, not
 made up for. So each tickle's point is the one after the previous tickle's point, or, after a
-tickle that came an interval or more late, the first one after that tickle.
+tickle that came an interval or more late, the first one after that tickle. The series must
+therefore hold one time for every point tarvikd served, whatever it sent there.
 
 The grid's start is not in the simulator's events; its phase is taken from the run itself. The
 median tickle is on time to within a small fraction of the interval, so the median of the times
