@@ -29,7 +29,7 @@ from collections.abc import Iterator, Sequence
 from typing import IO, Any
 
 import plots
-from tickle_lateness import lateness_ms, percentile
+from tickle_lateness import lateness_ms, percentile, point_send_times
 
 TICKLE_INTERVAL_S = 0.02  # short, for many samples in a short run
 LATENESS_RUN_S = 10
@@ -99,22 +99,6 @@ def busy_cpus(count: int) -> Iterator[None]:
             loop.wait()
 
 
-# What tarvikd sends at a point of its grid: the tickle (WD_GetTempTickle), or, every so many
-# points, the read-back of the board's settings in its place, which starts with WD_GetDeviceInfo.
-POINT_SENDS = ("code=0x02", "code=0x01")
-
-
-def tickle_times(events_path: str) -> list[float]:
-    """The arrival of each point's send, in order: one for every point tarvikd served."""
-    times = []
-    with open(events_path) as events:
-        for line in events:
-            fields = line.split()
-            if len(fields) >= 3 and fields[1] == "request" and fields[2] in POINT_SENDS:
-                times.append(float(fields[0]))
-    return times
-
-
 def measure_lateness(build: Build, realtime: bool, loaded: bool) -> dict[str, Any]:
     with tempfile.TemporaryDirectory(prefix="tarvikd-bench-") as folder:
         with simulator(build, folder) as (link, events):
@@ -122,7 +106,8 @@ def measure_lateness(build: Build, realtime: bool, loaded: bool) -> dict[str, An
                 busy_cpus(os.cpu_count() or 1) if loaded else contextlib.nullcontext())
             with load, tarvikd(build, folder, link, TICKLE_INTERVAL_S, realtime):
                 time.sleep(LATENESS_RUN_S)
-            late = lateness_ms(tickle_times(events), TICKLE_INTERVAL_S)
+            with open(events) as lines:
+                late = lateness_ms(point_send_times(lines), TICKLE_INTERVAL_S)
             with open(os.path.join(folder, "tarvikd.log")) as log:
                 refused = "realtime:" in log.read()
     return {"realtime": realtime, "loaded": loaded, "tickles": len(late), "median_ms": statistics.median(late),

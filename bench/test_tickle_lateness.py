@@ -57,6 +57,21 @@ def test_a_late_tickle_does_not_move_the_median_of_the_others() -> None:
     assert math.isclose(max(late), 15.0, abs_tol=1e-6)
 
 
+def test_a_read_back_in_place_of_a_tickle_is_that_points_send() -> None:
+    # Every tenth point is a read-back: WD_GetDeviceInfo, then WD_GetWdogTimes just after it.
+    lines = []
+    for point, arrival in zip(range(60), series(on_time(range(60)))):
+        if point % 10 == 9:
+            lines += [f"{arrival:.6f} request code=0x01", f"{arrival + 0.0003:.6f} request code=0x04"]
+        else:
+            lines.append(f"{arrival:.6f} request code=0x02")
+    lines.insert(0, "999.990000 armed timeout=5s rearm=30s pc-reset=on")
+    times = tickle_lateness.point_send_times(lines)
+    assert len(times) == 60
+    late = tickle_lateness.lateness_ms(times, INTERVAL_S)
+    assert max(late) < 0.1, max(late)
+
+
 def test_percentile_takes_the_nearest_rank() -> None:
     values = [float(v) for v in range(101)]
     for fraction, want in ((0.0, 0.0), (0.5, 50.0), (0.99, 99.0), (1.0, 100.0)):

@@ -16,10 +16,25 @@ provider and the pseudo-terminal is not the schedule's to answer for.
 """
 import math
 import statistics
-from collections.abc import Sequence
+from collections.abc import Iterable, Sequence
+
+# What tarvikd sends at a point of its grid: the tickle (WD_GetTempTickle), or, every so many
+# points, the read-back of the board's settings in its place, which starts with WD_GetDeviceInfo.
+POINT_SENDS = ("code=0x02", "code=0x01")
 
 # The first tickles are not on the grid's terms: the one right after arming and the first few.
 SETTLING_TICKLES = 3
+
+
+def point_send_times(events: Iterable[str]) -> list[float]:
+    """From the simulator's events lines, the arrival of each point's send, in order: one for
+    every point tarvikd served."""
+    times = []
+    for line in events:
+        fields = line.split()
+        if len(fields) >= 3 and fields[1] == "request" and fields[2] in POINT_SENDS:
+            times.append(float(fields[0]))
+    return times
 
 
 def grid_phase(times: Sequence[float], interval_s: float) -> float:
