@@ -21,9 +21,9 @@ std::vector<WorstCaseTerm> worst_case_terms(const Config& config) {
       {"failure-grace", config.failure_grace},
   };
   if (!config.repair_command.empty()) {
-    terms.push_back(
-        {"repair-maximum " + std::to_string(config.repair_maximum) + " x (interval + repair-timeout + interval + check-timeout)",
-         config.repair_maximum * (2 * config.interval + config.repair_timeout + config.check_timeout)});
+    terms.push_back({"repair-maximum " + std::to_string(config.repair_maximum) +
+                         " x (interval + repair-timeout + interval + check-timeout)",
+                     config.repair_maximum * (2 * config.interval + config.repair_timeout + config.check_timeout)});
   }
   terms.push_back({"watchdog-timeout", std::chrono::seconds(config.watchdog_timeout_s)});
   return terms;
