@@ -32,7 +32,8 @@ if LD_LIBRARY_PATH="$build/providers/fake:$build/src" valgrind --tool=helgrind -
   "$build/tests/library/tarvik_library_thread_tests" >"$threads_log" 2>&1; then
   echo "valgrind helgrind: the threaded tests clean"
 else
-  grep -E 'Possible data race|lock order|ERROR SUMMARY|FAILED' "$threads_log" | head -n 20
+  # -m, not a pipe into head: under pipefail, grep killed by the closed pipe would end the check here.
+  grep -m 20 -E 'Possible data race|lock order|ERROR SUMMARY|FAILED' "$threads_log" || true
   echo "valgrind helgrind: findings in the threaded tests, see $threads_log"
   status=1
 fi
