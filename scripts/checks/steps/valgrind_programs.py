@@ -82,7 +82,8 @@ def main() -> int:
     if separator != "--" or not tool:
         print(__doc__, file=sys.stderr)
         return 2
-    logs = pathlib.Path(logs_folder)
+    # Absolute, as each program runs in its own working folder.
+    logs = pathlib.Path(logs_folder).resolve()
     logs.mkdir(parents=True, exist_ok=True)
     for old in logs.glob("*"):
         old.unlink()
