@@ -17,8 +17,8 @@ export TARVIK_BUILD_DIR=$build PYTHONPATH=$root/python PYTHONDONTWRITEBYTECODE=1
 echo "-- mypy --strict, flake8"
 # Two runs, as each test folder has a conftest.py of its own.
 (cd python && MYPYPATH=tests "$python" -m mypy --strict tarvik tests/sim && MYPYPATH=tests:tests/fake "$python" -m mypy --strict tests/fake)
-"$python" -m mypy examples/python bench/*.py fuzz/*.py
-"$python" -m flake8 python examples/python bench fuzz
+"$python" -m mypy examples/python bench/*.py fuzz/*.py scripts/checks/steps/*.py
+"$python" -m flake8 python examples/python bench fuzz scripts/checks/steps
 echo "-- tests of the benchmarks' own measuring code"
 "$python" -m pytest -q -p no:cacheprovider bench/test_tickle_lateness.py
 

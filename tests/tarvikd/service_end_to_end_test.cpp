@@ -105,7 +105,11 @@ TEST(TarvikdService, ReconnectsAndArmsASimulatorStartedAgainOnTheSameLink) {
   Scratch scratch;
   Board board(scratch);
   Tarvikd service(scratch, config_for(board, scratch));
-  ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
+  const std::optional<double> first_armed = wait_for_event(board.events(), "armed", 0, kPatience);
+  ASSERT_TRUE(first_armed) << service.log();
+  // The board logs "armed" before it answers; a tickle after it is tarvikd done with arming, so
+  // that the board is lost from its loop and not in the middle of arming it.
+  ASSERT_TRUE(wait_for_event(board.events(), "request", *first_armed, kPatience)) << service.log();
   board.kill();
   ASSERT_TRUE(service.wait_for_log("board lost", kPatience)) << service.log();
   sleep_s(kInterval);

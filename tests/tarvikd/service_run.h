@@ -132,7 +132,15 @@ class Board {
 
   const std::filesystem::path& link() const { return link_; }
   const std::filesystem::path& events() const { return events_; }
-  void kill() { sim_->stop(SIGKILL); }
+  // The link goes first, as a board's device node goes when it is unplugged: a link left behind
+  // names a pseudo-terminal number that the kernel hands to the next simulator started, very
+  // likely another test's when tests run side by side, and tarvikd, looking for its board
+  // again, would open that one and arm it.
+  void kill() {
+    std::error_code ignored;
+    std::filesystem::remove(link_, ignored);
+    sim_->stop(SIGKILL);
+  }
   void start_again(const std::filesystem::path& events) {
     events_ = events;
     sim_ = start(link_, events_, {});
