@@ -27,7 +27,9 @@ class HoldingHost : public tarvik::tarvikd::ControlHost {
     return nullptr;
   }
   bool board_requests_allowed() override { return false; }
+  std::string make_room_for_request() override { return {}; }
   json service_state() override { return {{"state", "failing"}}; }
+  std::string reload() override { return "reload refused: the fuzzer's host keeps its configuration"; }
   int board_calls = 0;
 };
 

@@ -87,6 +87,37 @@ int ask_for_reload(const ConfigSource& source) {
   return 1;
 }
 
+// The configuration tarvikd starts with; nothing when it is refused, which is said on stderr.
+std::optional<Config> load_for_start(const ConfigSource& source, bool simulate) {
+  try {
+    Config config = load_config(source);
+    if (simulate && !config.port.empty())
+      throw ConfigError("--simulate: the simulator's port is chosen for it; leave port out");
+    return config;
+  } catch (const ConfigError& e) {
+    std::cerr << "tarvikd: " << e.what() << std::endl;
+    return std::nullopt;
+  }
+}
+
+// --simulate: the board simulator on a pseudo-terminal, its events on stderr beside tarvikd's
+// own log; false when it cannot be started, which is said on stderr.
+bool start_simulator(std::optional<tarvik::tarvikctl::SimulatorProcess>& simulator) {
+  // The simulator opens stderr again to append its events; when stderr is a file, this side
+  // must append too, or each would write over the other's lines.
+  if (const int flags = ::fcntl(STDERR_FILENO, F_GETFL); flags >= 0) ::fcntl(STDERR_FILENO, F_SETFL, flags | O_APPEND);
+  try {
+    simulator.emplace(tarvik::tarvikctl::SimulatorOptions{},
+                      tarvik::tarvikctl::SimulatorExtras{{"--events", "/dev/stderr"}, true});
+  } catch (const tarvik::tarvikctl::SimulatorError& e) {
+    std::cerr << "tarvikd: " << e.what() << std::endl;
+    return false;
+  }
+  log_info("simulated board on " + std::string(std::getenv("TARVIK_D2XX_PORT")) +
+           "; SIGTERM (Ctrl-C) disarms it, SIGKILL leaves it armed to fire");
+  return true;
+}
+
 int run(int argc, char** argv) {
   CLI::App app{
       "Keeps the Tarvik board's watchdog fed while the PC's health checks pass: arms the board once they "
@@ -140,35 +171,14 @@ int run(int argc, char** argv) {
 
   if (reload) return ask_for_reload(source);
 
-  Config config;
-  try {
-    config = load_config(source);
-    if (simulate && !config.port.empty())
-      throw ConfigError("--simulate: the simulator's port is chosen for it; leave port out");
-  } catch (const ConfigError& e) {
-    std::cerr << "tarvikd: " << e.what() << std::endl;
-    return kUsageError;
-  }
+  const std::optional<Config> loaded = load_for_start(source, simulate);
+  if (!loaded) return kUsageError;
+  Config config = *loaded;
   if (check_only) return check_config(source, config, simulate);
   if (const std::optional<std::string> warning = worst_case_warning(config)) log_warning(*warning);
 
   std::optional<tarvik::tarvikctl::SimulatorProcess> simulator;
-  if (simulate) {
-    // The simulator opens stderr again to append its events; when stderr is a file, this side
-    // must append too, or each would write over the other's lines.
-    if (const int flags = ::fcntl(STDERR_FILENO, F_GETFL); flags >= 0)
-      ::fcntl(STDERR_FILENO, F_SETFL, flags | O_APPEND);
-    try {
-      // The events go to stderr beside tarvikd's own log.
-      simulator.emplace(tarvik::tarvikctl::SimulatorOptions{},
-                        tarvik::tarvikctl::SimulatorExtras{{"--events", "/dev/stderr"}, true});
-    } catch (const tarvik::tarvikctl::SimulatorError& e) {
-      std::cerr << "tarvikd: " << e.what() << std::endl;
-      return 1;
-    }
-    log_info("simulated board on " + std::string(std::getenv("TARVIK_D2XX_PORT")) +
-             "; SIGTERM (Ctrl-C) disarms it, SIGKILL leaves it armed to fire");
-  }
+  if (simulate && !start_simulator(simulator)) return 1;
   Service service(std::move(source), std::move(config));
   return service.run();
 }
