@@ -290,7 +290,9 @@ int connect_and_count(const std::string& path, int connections, const std::strin
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 100;
-    if (!request.empty() && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) return 101;
+    // A client refused at once may find the connection closed before its request goes out; the
+    // refusal is still there to read.
+    if (!request.empty()) (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     fds.push_back({fd, POLLIN, 0});
   }
   int matching = 0;

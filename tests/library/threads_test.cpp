@@ -373,6 +373,11 @@ struct BusyThreadsCase {
   int busy_threads;
 };
 
+// By name: gtest would otherwise print the struct's bytes, its padding among them.
+void PrintTo(const BusyThreadsCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FairLock : public OpenLibraryTest, public ::testing::WithParamInterface<BusyThreadsCase> {};
 
 TEST_P(FairLock, ACallWaitsOnlyForTheCallsQueuedBeforeIt) {
