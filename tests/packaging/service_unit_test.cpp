@@ -66,9 +66,9 @@ class UnitFolder {
     std::string pattern = (fs::temp_directory_path() / "tarvik-unit-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
-    const std::string unit =
+    const std::string unit_text =
         std::regex_replace(read_text(TARVIK_SERVICE_UNIT), std::regex(R"re(=\S*/tarvikd\b)re"), "=" TARVIK_TARVIKD);
-    std::ofstream(path_ / "tarvikd.service") << unit;
+    std::ofstream(path_ / "tarvikd.service") << unit_text;
     if (!drop_in.empty()) {
       fs::create_directory(path_ / "tarvikd.service.d");
       fs::copy_file(fs::path(TARVIK_SYSTEMD_EXAMPLES) / drop_in, path_ / "tarvikd.service.d" / drop_in);

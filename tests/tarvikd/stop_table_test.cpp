@@ -31,12 +31,12 @@ struct StateSetup {
 
 StateSetup setup_for(const std::string& state, const Scratch& scratch) {
   const std::string sick = (scratch / "sick").string();
-  const auto make_sick = [sick](Tarvikd& service, Board& board, const Scratch&) {
+  const auto make_sick = [sick](const Tarvikd& service, const Board& board, const Scratch&) {
     ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
     std::ofstream(sick).close();
   };
   if (state == "healthy") {
-    return {"check-command = true\n", {}, [](Tarvikd& service, Board& board, const Scratch&) {
+    return {"check-command = true\n", {}, [](const Tarvikd& service, const Board& board, const Scratch&) {
               ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
             }};
   }
@@ -69,7 +69,7 @@ StateSetup setup_for(const std::string& state, const Scratch& scratch) {
     // it gets the link back and the stop at once, so that the stop finds it in that state.
     return {"check-command = true\n",
             {"--fault", "silent", "--fault-every", "8"},
-            [](Tarvikd& service, Board& board, const Scratch& s) {
+            [](const Tarvikd& service, const Board& board, const Scratch& s) {
               ASSERT_TRUE(wait_for_event(board.events(), "armed", 0, kPatience)) << service.log();
               ASSERT_TRUE(service.wait_for_log("board lost", kPatience)) << service.log();
               std::filesystem::rename(board.link(), s / "away");
