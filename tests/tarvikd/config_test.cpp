@@ -303,13 +303,15 @@ TEST(TarvikdWorstCase, AddsEveryTimeThatKeepsTheBoardFedAfterAFailure) {
 
 TEST(TarvikdWorstCase, SaysItInSecondsAndWarnsPastTwiceTheWatchdogTimeout) {
   const Config repairs = config_of("repair-command = true\nrepair-timeout = 3600\n");
-  EXPECT_EQ(worst_case_text(repairs),
-            "from a failing check to the reset: at most 3673 s (interval 1 s + check-timeout 5 s + failure-grace 0 s + "
-            "repair-maximum 1 x (interval + repair-timeout + interval + check-timeout) 3607 s + watchdog-timeout 60 s)");
+  EXPECT_EQ(
+      worst_case_text(repairs),
+      "from a failing check to the reset: at most 3673 s (interval 1 s + check-timeout 5 s + failure-grace 0 s + "
+      "repair-maximum 1 x (interval + repair-timeout + interval + check-timeout) 3607 s + watchdog-timeout 60 s)");
   EXPECT_EQ(
       worst_case_warning(repairs),
       "a PC that hangs is reset only after up to 3673 s, more than twice watchdog-timeout 60 s: repair-maximum 1 x "
-      "(interval + repair-timeout + interval + check-timeout) 3607 s, check-timeout 5 s, interval 1 s add 3613 s before the "
+      "(interval + repair-timeout + interval + check-timeout) 3607 s, check-timeout 5 s, interval 1 s add 3613 s "
+      "before the "
       "board's own time-out");
   EXPECT_EQ(worst_case_text(config_of("pc-reset = no\n")),
             "from a failing check to the board's firing (pc-reset = no: no reset): at most 66 s (interval 1 s + "
