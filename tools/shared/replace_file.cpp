@@ -9,21 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "write_all.h"
+
 namespace tarvik {
 namespace {
-
-// Returns 0, or the errno of the failed write.
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
 
 std::string failure(const std::string& what, int error) {
   return what + ": " + std::strerror(error);

@@ -1,5 +1,5 @@
 // The metrics-file as tarvikd keeps it: rewritten after every tickle through the one atomic
-// writer, with its failures in the log when they start, when their reason changes and when
+// writer, with its failures in the log when they start, when their cause changes and when
 // writing works again, not once a tick.
 #ifndef TARVIKD_METRICS_FILE_H
 #define TARVIKD_METRICS_FILE_H
