@@ -77,17 +77,24 @@ std::string BoardLink::connect_and_arm(const Config& config) {
   return why;
 }
 
+namespace {
+
+// The board's watchdog time-out and re-arm time, the two of WD_GetWdogTimes that arming sets.
+WD_STATUS read_times(WD_HANDLE handle, int32_t& timeout, int32_t& rearm) {
+  int32_t left = 0;
+  int32_t uptime = 0;
+  return WD_GetWdogTimes(handle, &timeout, &rearm, &left, &uptime);
+}
+
+}  // namespace
+
 std::string BoardLink::arm(const Config& config) {
   if (WD_STATUS s = WD_SetWdogTimes(handle_, config.watchdog_timeout_s, config.rearm_time_s, 0); s != WD_OK) {
     return failure("WD_SetWdogTimes", s);
   }
   int32_t timeout = 0;
   int32_t rearm = 0;
-  int32_t left = 0;
-  int32_t uptime = 0;
-  if (WD_STATUS s = WD_GetWdogTimes(handle_, &timeout, &rearm, &left, &uptime); s != WD_OK) {
-    return failure("WD_GetWdogTimes", s);
-  }
+  if (WD_STATUS s = read_times(handle_, timeout, rearm); s != WD_OK) return failure("WD_GetWdogTimes", s);
   if (timeout != config.watchdog_timeout_s || rearm != config.rearm_time_s) {
     return "the board kept watchdog time-out " + std::to_string(timeout) + " s and re-arm time " +
            std::to_string(rearm) + " s instead of " + std::to_string(config.watchdog_timeout_s) + " s and " +
@@ -116,9 +123,7 @@ std::string BoardLink::differences(const Config& config, bool& read_failed) {
   }
   int32_t timeout = 0;
   int32_t rearm = 0;
-  int32_t left = 0;
-  int32_t uptime = 0;
-  if (WD_STATUS s = WD_GetWdogTimes(handle_, &timeout, &rearm, &left, &uptime); s != WD_OK) {
+  if (WD_STATUS s = read_times(handle_, timeout, rearm); s != WD_OK) {
     read_failed = true;
     return failure("WD_GetWdogTimes", s);
   }
